@@ -1,0 +1,30 @@
+#include "atomicfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace platform {
+
+bool writeFileAtomically(const QString &path, const QByteArray &data, QFileDevice::Permissions mode)
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
+    // QTemporaryFile creates its file 0600, so nothing is ever readable by others before the mode is set.
+    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    if (!temp.open() || !temp.setPermissions(mode))
+        return false;
+    if (temp.write(data) != data.size() || !temp.flush() || ::fsync(temp.handle()) != 0)
+        return false;
+    // rename(2) replaces an existing file atomically, which QFile::rename refuses to do.
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    temp.setAutoRemove(false);
+    return true;
+}
+
+} // namespace platform

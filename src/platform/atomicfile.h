@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+
+namespace platform {
+
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions ownerWriteAllRead =
+    ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+
+/// Replaces `path` with `data` in one step: a temporary file in the same folder gets `mode` before the
+/// first byte is written, is flushed to disk and renamed over `path`. Creates the parent folder when
+/// missing. False, with `path` unchanged, when any step fails.
+bool writeFileAtomically(const QString &path, const QByteArray &data, QFileDevice::Permissions mode);
+
+} // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace platform {
+
+/// The user-defaults keys, in one place.
+namespace DefaultsKey {
+inline const QString language = QStringLiteral("language");
+inline const QString appearance = QStringLiteral("appearance");
+inline const QString previewPosition = QStringLiteral("previewPosition");
+inline const QString showAdvanced = QStringLiteral("showAdvanced");
+inline const QString skippedUpdateVersion = QStringLiteral("skippedUpdateVersion");
+inline const QString onboardingSnoozed = QStringLiteral("onboardingSnoozed");
+inline const QString onboardingResumeStep = QStringLiteral("onboardingResumeStep");
+inline const QString permissionAskedPrefix = QStringLiteral("permissionAsked.");
+} // namespace DefaultsKey
+
+/// Small settings and state, kept in an INI file `$XDG_CONFIG_HOME/Tavrenix.conf`. Any thread: each call
+/// opens the file afresh, so a change of `XDG_CONFIG_HOME` (tests) takes effect at once.
+namespace UserDefaults {
+QString filePath();
+QVariant value(const QString &key, const QVariant &fallback = {});
+QString string(const QString &key);
+bool boolean(const QString &key);
+void setValue(const QString &key, const QVariant &value);
+void remove(const QString &key);
+bool contains(const QString &key);
+} // namespace UserDefaults
+
+} // namespace platform

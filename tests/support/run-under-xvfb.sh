@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Runs one test program on a private Xvfb display, with what it asks for beside it:
+#   --wm      openbox (focus, stays-on-top and windowactivate need a window manager)
+#   --atspi   a private D-Bus session bus with the AT-SPI bus started on it
+#   --tray    a tray host (trayer)
+#   --deadline N   seconds before the program is stopped (keep below ctest's own TIMEOUT,
+#                  whose SIGKILL would skip the clean-up below)
+# Every process it starts is stopped, and its temporary folder removed, however the program ends.
+set -u
+
+deadline=300 wm=0 atspi=0 tray=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --deadline) deadline=$2; shift 2 ;;
+    --wm) wm=1; shift ;;
+    --atspi) atspi=1; shift ;;
+    --tray) tray=1; shift ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+
+dir=$(mktemp -d)
+chmod 700 "$dir"
+
+started=()
+# Each process this script started in the background, and everything they started in turn.
+process_tree() {
+  local pid
+  for pid in "$@"; do
+    kill -0 "$pid" 2>/dev/null || continue
+    echo "$pid"
+    process_tree $(ps -o pid= --ppid "$pid")
+  done
+}
+
+cleanup() {
+  local pids
+  pids=$(process_tree "${started[@]}")
+  [ -n "$pids" ] && kill -TERM $pids 2>/dev/null
+  for _ in $(seq 50); do
+    pids=$(process_tree $pids)
+    [ -z "$pids" ] && break
+    sleep 0.1
+  done
+  [ -n "$pids" ] && kill -KILL $pids 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT
+
+# wait_for SECONDS COMMAND...: polls COMMAND until it succeeds or the time is up.
+wait_for() {
+  local limit=$(( $(date +%s) + $1 )); shift
+  until "$@" >/dev/null 2>&1; do
+    [ "$(date +%s)" -ge "$limit" ] && return 1
+    sleep 0.05
+  done
+}
+
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$dir/display" 2>"$dir/xvfb.log" &
+started+=($!)
+wait_for 30 test -s "$dir/display" || { echo "Xvfb did not start"; cat "$dir/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n1 "$dir/display")"
+export QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR="$dir/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+if [ "$atspi" = 1 ]; then
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$dir/bus" >/dev/null 2>&1 &
+  started+=($!)
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus"
+  wait_for 30 dbus-send --session --dest=org.freedesktop.DBus --print-reply / org.freedesktop.DBus.ListNames \
+    || { echo "D-Bus session did not start"; exit 1; }
+  # Toolkits join the AT-SPI bus only when it runs and accessibility is switched on.
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 GTK_A11Y=atspi NO_AT_BRIDGE=0
+  wait_for 30 dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.a11y.Bus.GetAddress \
+    || { echo "AT-SPI bus did not start"; exit 1; }
+  dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+    string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null
+else
+  # Without a bus of their own, Qt programs would start a dbus-daemon that outlives the test.
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-bus"
+fi
+
+if [ "$wm" = 1 ]; then
+  openbox --sm-disable >"$dir/openbox.log" 2>&1 &
+  started+=($!)
+  wait_for 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \
+    || { echo "openbox did not start"; cat "$dir/openbox.log"; exit 1; }
+fi
+
+if [ "$tray" = 1 ]; then
+  trayer --edge top --align right --widthtype request --height 24 >"$dir/trayer.log" 2>&1 &
+  started+=($!)
+  wait_for 30 xdotool search --classname trayer || { echo "trayer did not start"; exit 1; }
+fi
+
+timeout --kill-after=5 "$deadline" "$@" &
+started+=($!)
+wait $!
+status=$?
+[ "$status" = 124 ] && echo "stopped after ${deadline}s"
+exit "$status"
