@@ -1,23 +1,92 @@
-#include "model/language.h"
+#include "app/appcontroller.h"
+#include "app/singleinstance.h"
+#include "input/capabilitystore.h"
+#include "input/clipboardrestore.h"
+#include "input/textaccess.h"
+#include "platform/linux/atspiaccessibility.h"
+#include "platform/linux/canberrasystemsound.h"
+#include "platform/linux/opensslmachinecrypto.h"
+#include "platform/linux/overlayregiongrab.h"
+#include "platform/linux/portaldesktopappearance.h"
+#include "platform/linux/qtclipboard.h"
+#include "platform/linux/tesseractrecognizer.h"
+#include "platform/linux/x11frontmostapp.h"
+#include "platform/linux/x11globalhotkey.h"
+#include "platform/linux/x11keyboardhook.h"
+#include "platform/linux/x11keysender.h"
+#include "platform/linux/x11modifierstate.h"
+#include "platform/linux/x11sessionpermissions.h"
+#include "platform/syntheticeventmarker.h"
+#include "presentation/hud.h"
+#include "providers/legacymigration.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QIcon>
-#include <QMenu>
-#include <QSystemTrayIcon>
+#include <QFile>
+#include <QTimer>
+
+namespace {
+
+/// The real platform services of an X11 session, in the order they depend on each other.
+struct LinuxServices {
+    platform::SyntheticEventMarker marker;
+    platform::X11KeyboardHook keyboardHook{marker};
+    platform::X11GlobalHotKey hotKey;
+    platform::X11SessionPermissions permissions;
+    platform::CanberraSystemSound sound;
+    platform::PortalDesktopAppearance desktopAppearance;
+    platform::OpenSslMachineCrypto crypto;
+    platform::OverlayRegionGrab regionGrab;
+    platform::TesseractRecognizer recognizer;
+    platform::AtspiAccessibility accessibility;
+    platform::QtClipboard clipboard;
+    input::ClipboardRestore clipboardRestore{clipboard};
+    platform::X11KeySender keys{marker};
+    platform::X11ModifierState modifiers;
+    platform::X11FrontmostApp frontmost;
+    input::CapabilityStore capabilities;
+    input::TextAccessServices textAccess{accessibility, clipboard, clipboardRestore, keys, modifiers, frontmost,
+                                         capabilities};
+    app::AppServices app{keyboardHook, hotKey,     permissions, sound, desktopAppearance,
+                         crypto,       regionGrab, recognizer,  textAccess};
+};
+
+/// Test hook: with TAVRENIX_HUD_LOG set, every HUD message's title and subtitle is appended to that file,
+/// one tab-separated line each, so that end-to-end tests can follow what the user is shown.
+void logHudMessagesTo(const QString &path)
+{
+    auto &state = presentation::HUD::shared().state();
+    QObject::connect(&state, &presentation::HUDState::modelChanged, &state, [&state, path] {
+        static QString last;
+        const QString line = state.model().title + QLatin1Char('\t') + state.model().subtitle + QLatin1Char('\n');
+        if (line == last)
+            return;
+        last = line;
+        QFile file(path);
+        if (file.open(QIODevice::Append))
+            file.write(line.toUtf8());
+    });
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrenix"));
+    QApplication::setDesktopFileName(QStringLiteral("app.tavrenix"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QMenu menu;
-    menu.addAction(Language::pick(QStringLiteral("Quit Tavrenix"), QStringLiteral("Thoát Tavrenix")),
-                   &app, &QApplication::quit);
-    QSystemTrayIcon tray(QIcon::fromTheme(QStringLiteral("edit-paste")));
-    tray.setToolTip(QStringLiteral("Tavrenix"));
-    tray.setContextMenu(&menu);
-    tray.show();
-    return app.exec();
+    app::SingleInstance instance;
+    if (instance.handOverToRunningCopy())
+        return 0;
+
+    LegacyMigration::run();
+    LinuxServices services;
+    app::AppController controller(services.app);
+    instance.onReopen = [&controller] { controller.reopen(); };
+    if (const QString hudLog = qEnvironmentVariable("TAVRENIX_HUD_LOG"); !hudLog.isEmpty())
+        logHudMessagesTo(hudLog);
+
+    QTimer::singleShot(0, &controller, &app::AppController::launch);
+    return application.exec();
 }

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "app/pipelinethread.h"
+#include "app/request.h"
+#include "design/appearancecontroller.h"
+#include "input/permission.h"
+#include "input/triggerclock.h"
+#include "input/triggerengine.h"
+#include "model/historystore.h"
+#include "model/keybinding.h"
+#include "model/presetstore.h"
+#include "presentation/chime.h"
+#include "providers/providerrunner.h"
+#include "providers/providersconfig.h"
+#include "providers/secrets.h"
+
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace platform {
+class DesktopAppearance;
+class GlobalHotKey;
+class KeyboardHook;
+class MachineCrypto;
+class SystemPermissions;
+class SystemSound;
+} // namespace platform
+
+namespace app {
+
+/// The platform services the application runs on, owned by whoever starts it (the real ones in `main`,
+/// fakes in tests); they outlive the controller.
+struct AppServices {
+    platform::KeyboardHook &keyboardHook;
+    platform::GlobalHotKey &hotKey;
+    platform::SystemPermissions &permissions;
+    platform::SystemSound &sound;
+    platform::DesktopAppearance &desktopAppearance;
+    const platform::MachineCrypto &crypto;
+    platform::RegionGrab &regionGrab;
+    platform::TextRecognizer &recognizer;
+    input::TextAccessServices &textAccess;
+};
+
+/// The application: owns the trigger engine, the rescue hot key, the pipeline thread, the stores and the
+/// status item; turns trigger events into requests, one at a time. Main thread.
+class AppController final : public QObject {
+    Q_OBJECT
+public:
+    explicit AppController(AppServices &services, QObject *parent = nullptr);
+    ~AppController() override;
+
+    /// The launch sequence: appearance, configuration, status item, rescue hot key, callbacks, listening.
+    void launch();
+    /// Loads bindings, presets and providers and hands bindings and chord keys to the engine.
+    void reloadConfig();
+    /// Starts the trigger engine and says in the HUD whether it runs.
+    void startEngine();
+    /// Stops listening when it runs, else starts it.
+    void togglePaused();
+    /// Another launch of the application asked this one to come forward.
+    void reopen();
+    /// Stops listening and quits.
+    void quit();
+
+    /// Reacts to one trigger event of the engine.
+    void handle(const TriggerEvent &event);
+    /// Starts a request for `preset` unless one runs.
+    void run(const Preset &preset, TextSource source);
+    bool isRequestRunning() const { return m_current != nullptr; }
+
+    /// Accessibility works and a provider row has a stored key.
+    bool isSetupComplete() const;
+    /// Rebuilds the status menu and icon from the current state.
+    void refreshMenu();
+    QMenu *statusMenu() const { return m_menu.get(); }
+    QSystemTrayIcon *statusItem() const { return m_tray.get(); }
+
+    /// Stores `key` for `account` (empty removes it) and says in the HUD what the store now holds.
+    void saveKey(const QString &account, const QString &key);
+
+    input::TriggerEngine &engine() { return m_engine; }
+    PresetStore &presets() { return m_presets; }
+    HistoryStore &history() { return m_history; }
+    const QList<KeyBinding> &bindings() const { return m_bindings; }
+    const ProvidersConfig &providers() const { return m_providers; }
+
+private:
+    void installCallbacks();
+    void armWhenGranted();
+    QList<QPair<QString, QString>> presetRows() const;
+    void requestEnded();
+
+    // Status menu
+    void buildStatusItem();
+    void refreshStatusIcon();
+    void addBindingLines(QMenu *menu) const;
+    void addHistoryMenu(QMenu *menu);
+    void addAdvancedMenu(QMenu *menu);
+    void addProviderMenu(QMenu *menu);
+    void reloadFromDisk();
+    void openConfigFolder();
+    void openProvidersFile();
+    void copyOriginal(const HistoryEntry &entry);
+    void clearHistory();
+    void forgetCapabilities();
+    void promptForKey(const QString &account);
+    void openPrivacySettings();
+    void openSupport();
+
+    AppServices &m_services;
+    // Declaration order is construction order; teardown runs in reverse.
+    design::AppearanceController m_appearance;
+    input::SteadyTriggerClock m_clock;
+    input::TriggerEngine m_engine;
+    input::RescueHotKey m_rescue;
+    input::Permission m_accessibility;
+    PipelineThread m_pipeline;
+    PresetStore m_presets;
+    HistoryStore m_history;
+    Secrets m_secrets;
+    QNetworkAccessManager m_network;
+    ProviderRunner m_runner;
+    presentation::Chime m_chime;
+    RequestServices m_requestServices;
+    QList<KeyBinding> m_bindings;
+    ProvidersConfig m_providers;
+    QTimer m_armTimer;
+    std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<QSystemTrayIcon> m_tray;
+    Request *m_current = nullptr;
+};
+
+} // namespace app

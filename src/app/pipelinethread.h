@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+
+#include <memory>
+
+namespace app {
+
+/// The one thread, "app.tavrenix.pipeline", on which every blocking call on other applications runs
+/// (reading and writing their text, window titles, the region OCR), one job at a time in posting order.
+/// The main thread only posts and never waits on it. Owned by the application shell.
+class PipelineThread final {
+public:
+    PipelineThread();
+    ~PipelineThread();
+    PipelineThread(const PipelineThread &) = delete;
+    PipelineThread &operator=(const PipelineThread &) = delete;
+
+    /// Runs `job` on the pipeline; its result comes back to `done` on `receiver`'s thread, and is dropped
+    /// when `receiver` is gone by then. Any thread.
+    template <class Job, class Done>
+    void post(QObject *receiver, Job job, Done done)
+    {
+        QPointer<QObject> guard(receiver);
+        QMetaObject::invokeMethod(
+            m_worker,
+            [guard, job = std::move(job), done = std::move(done)]() mutable {
+                auto result = std::make_shared<decltype(job())>(job());
+                if (!guard)
+                    return;
+                // Back to the receiver's thread; the request resumes there.
+                QMetaObject::invokeMethod(
+                    guard.data(),
+                    [guard, result, done = std::move(done)]() mutable {
+                        if (guard)
+                            done(std::move(*result));
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+    }
+
+    QThread &thread() { return m_thread; }
+
+private:
+    QThread m_thread;
+    QObject *m_worker;
+};
+
+} // namespace app

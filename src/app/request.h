@@ -1,0 +1,123 @@
+#pragma once
+
+#include "input/capture.h"
+#include "input/textaccess.h"
+#include "model/preset.h"
+#include "providers/providersconfig.h"
+#include "providers/rewrite.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class HistoryStore;
+class ProviderRunner;
+
+namespace input {
+class TriggerEngine;
+}
+namespace platform {
+class RegionGrab;
+class TextRecognizer;
+} // namespace platform
+namespace presentation {
+class Chime;
+class HUD;
+class StreamThrottle;
+} // namespace presentation
+
+namespace app {
+
+class PipelineThread;
+
+/// What a request works with; everything is owned by the application shell and outlives the request.
+struct RequestServices {
+    input::TextAccessServices &textAccess;
+    platform::RegionGrab &regionGrab;
+    platform::TextRecognizer &recognizer;
+    PipelineThread &pipeline;
+    input::TriggerEngine &engine;
+    ProviderRunner &runner;
+    HistoryStore &history;
+    presentation::Chime &chime;
+    presentation::HUD &hud;
+    /// Opens the result window: title, provider line, text, milliseconds since the request started.
+    std::function<void(const QString &, const QString &, const QString &, qint64)> showInWindow;
+};
+
+/// One run of a preset, from the captured text to the delivered result: the capture and the write-back run
+/// on the pipeline thread, everything else on the main thread, resuming after each pipeline job. Escape
+/// cancels it between the end of the capture and the end of the run. Emits `finished` once, at its end.
+class Request final : public QObject {
+    Q_OBJECT
+public:
+    Request(RequestServices &services, Preset preset, TextSource source, input::TextAccess::FocusSnapshot snapshot,
+            std::vector<ProviderConfig> chain, QObject *parent = nullptr);
+    ~Request() override;
+
+    /// Starts the capture. Main thread.
+    void start();
+
+    /// The user text of a provider request for `captured`, exactly as sent.
+    static QString userText(const QString &captured);
+    /// The system prompt of a provider request for `preset`.
+    static QString systemPrompt(const Preset &preset);
+
+signals:
+    void finished();
+
+private:
+    /// How the script or the provider chain ended.
+    struct RunEnd {
+        std::optional<RewriteOutcome> outcome;
+        QString error;          // the user message when there is no outcome
+        bool cancelled = false;
+    };
+    enum class Stage { capturing, running, delivering };
+
+    bool hasScript() const;
+    void captureSelection();
+    void captureRegion();
+    void captured(std::optional<input::Capture> capture, const input::CaptureDiagnostics &diagnostics,
+                  bool regionCancelled);
+    void prepare();
+    void runScript();
+    void runChain();
+    void cancel();
+    void ran(const RunEnd &end);
+    void deliver(const RewriteOutcome &outcome);
+    void replace(const RewriteOutcome &outcome);
+    void replaceInSameWindow(const RewriteOutcome &outcome);
+    void copyBecauseMoved(const RewriteOutcome &outcome);
+    void written(const RewriteOutcome &outcome, std::optional<input::CaptureMethod> method, const QString &note,
+                 qint64 writeMs);
+    void copyToClipboard(const RewriteOutcome &outcome);
+    void reportFailure(const QString &message);
+    QList<QPair<QString, QString>> resultRows(const RewriteOutcome &outcome) const;
+    void end();
+
+    RequestServices &m_services;
+    const Preset m_preset;
+    const TextSource m_source;
+    const input::TextAccess::FocusSnapshot m_snapshot;
+    const std::vector<ProviderConfig> m_chain;
+
+    Stage m_stage = Stage::capturing;
+    bool m_cancelled = false;
+    QElapsedTimer m_started;
+    QElapsedTimer m_requestStarted;
+    qint64 m_captureMs = 0;
+    std::optional<input::Capture> m_capture;
+    input::CaptureDiagnostics m_diagnostics;
+    /// Written by the delta callback, read once the run has ended.
+    std::shared_ptr<std::atomic<qint64>> m_firstTokenMs = std::make_shared<std::atomic<qint64>>(0);
+    std::unique_ptr<presentation::StreamThrottle> m_throttle;
+};
+
+} // namespace app

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "design/palette.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+
+namespace design {
+
+/// A label whose text colour is a palette colour, re-resolved whenever the appearance changes.
+class TextLabel : public QLabel {
+    Q_OBJECT
+public:
+    TextLabel(const QString &text, PaletteColor color, const QFont &font, QWidget *parent = nullptr);
+    void setColor(PaletteColor color);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void applyColor();
+
+    PaletteColor m_color;
+};
+
+/// A system symbol at the size it takes beside text of `points`, tinted with a palette colour.
+class SymbolIcon : public QWidget {
+    Q_OBJECT
+public:
+    SymbolIcon(const QString &name, qreal points, PaletteColor color, QFont::Weight weight = QFont::Medium,
+               QWidget *parent = nullptr);
+    void setName(const QString &name);
+    void setColor(PaletteColor color, qreal opacity = 1);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_name;
+    qreal m_points;
+    PaletteColor m_color;
+    qreal m_opacity = 1;
+    QFont::Weight m_weight;
+};
+
+/// The small upper-case caption above a group: 10 pt bold, spaced, `Palette::faint`.
+class Eyebrow : public TextLabel {
+    Q_OBJECT
+public:
+    explicit Eyebrow(const QString &text, QWidget *parent = nullptr);
+};
+
+/// The rounded panel that holds a group: `content` inside `padding`, filling the width offered, on a
+/// `Palette::surface` fill with a 1-point `Palette::line` border. Takes ownership of `content`.
+class Card : public QWidget {
+    Q_OBJECT
+public:
+    explicit Card(QWidget *content, qreal padding = 14, QWidget *parent = nullptr);
+    QWidget *content() const { return m_content; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *m_content;
+};
+
+/// A labelled row of a form: the label right-aligned in a 96-point column, 12 apart from the content, and an
+/// optional hint 3 below the content. The label lines up with the content's first line of text.
+class Field : public QWidget {
+    Q_OBJECT
+public:
+    Field(const QString &label, QWidget *content, const QString &hint = QString(), QWidget *parent = nullptr);
+    QWidget *content() const { return m_content; }
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void alignLabel();
+
+    TextLabel *m_label;
+    QWidget *m_content;
+};
+
+/// An inline warning or information line: a symbol and wrapping text in the tint, on the tint at 10 %.
+class Notice : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { warn, info };
+    Notice(Kind kind, const QString &text, QWidget *parent = nullptr);
+    void setText(const QString &text);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Kind m_kind;
+    TextLabel *m_text;
+};
+
+/// The single-line text input: no bezel, 8 by 5 padding, `Palette::raised` fill with a `Palette::line` border.
+/// `mono` gives 11-point monospaced text, otherwise 12-point text. Every keystroke emits `textEdited`.
+class PlainTextField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit PlainTextField(const QString &placeholder, bool mono = false, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void applyColors();
+};
+
+} // namespace design

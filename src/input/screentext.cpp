@@ -1,0 +1,71 @@
+#include "input/screentext.h"
+
+#include "model/language.h"
+#include "model/messages.h"
+#include "platform/regiongrab.h"
+#include "platform/textrecognizer.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace input::ScreenText {
+
+namespace {
+
+Outcome failure(const QString &reason)
+{
+    return {Outcome::failed, reason};
+}
+
+// Engines report lines in reading order, which runs down one column before the next; the user reads
+// a dragged region from top to bottom, so the vertical centre decides.
+QString joinTopToBottom(std::vector<platform::RecognizedLine> lines)
+{
+    std::stable_sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) {
+        return a.box.top() + a.box.bottom() < b.box.top() + b.box.bottom();
+    });
+    QStringList texts;
+    for (const auto &line : lines) {
+        if (!line.text.trimmed().isEmpty())
+            texts << line.text;
+    }
+    return texts.join(QLatin1Char('\n'));
+}
+
+Outcome recognize(platform::TextRecognizer &recognizer, const QImage &image)
+{
+    auto lines = recognizer.recognize(image);
+    if (!lines)
+        return failure(lines.error());
+    QString text = joinTopToBottom(std::move(lines).value());
+    if (text.isEmpty())
+        return failure(Language::pick(QStringLiteral("no text was found in the selected region"),
+                                      QStringLiteral("không thấy chữ nào trong vùng đã chọn")));
+    return {Outcome::text, text};
+}
+
+} // namespace
+
+Outcome selectRegionAndRecognize(platform::RegionGrab &grab, platform::TextRecognizer &recognizer,
+                                 const ModifierWait &waitForModifiersClear)
+{
+    if (auto held = waitForModifiersClear())
+        return failure(L::stillHolding(*held));
+
+    auto grabbed = grab.grabRegion();
+    switch (grabbed.kind) {
+    case platform::RegionGrab::Outcome::cancelled:
+        return {Outcome::cancelled, {}};
+    case platform::RegionGrab::Outcome::failed:
+        return failure(grabbed.reason);
+    case platform::RegionGrab::Outcome::captured:
+        break;
+    }
+    if (grabbed.image.isNull())
+        return failure(Language::pick(QStringLiteral("the captured image could not be read"),
+                                      QStringLiteral("không đọc được ảnh vừa chụp")));
+    return recognize(recognizer, grabbed.image);
+}
+
+} // namespace input::ScreenText

@@ -1,0 +1,133 @@
+#include "historystore.h"
+
+#include "jsonwriter.h"
+#include "language.h"
+#include "platform/atomicfile.h"
+#include "platform/configfolder.h"
+#include "platform/log.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace {
+
+const QString presetKey = QStringLiteral("preset");
+const QString originalKey = QStringLiteral("original");
+const QString dateKey = QStringLiteral("date");
+
+/// RFC 3339 date-time with whole seconds: "2024-05-01T08:30:00Z" or with an offset "+07:00".
+std::optional<QDateTime> parseDate(const QString &text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:\\d{2})$"));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    const QDateTime date = QDateTime::fromString(text, Qt::ISODate);
+    if (!date.isValid())
+        return std::nullopt;
+    return date.toUTC();
+}
+
+QString formatDate(const QDateTime &date)
+{
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+}
+
+/// The whole list, or nothing when any part of it is not a valid entry.
+std::optional<QList<HistoryEntry>> decodeEntries(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    QList<HistoryEntry> entries;
+    for (const QJsonValue element : document.array()) {
+        const QJsonObject object = element.toObject();
+        const QJsonValue preset = object.value(presetKey);
+        const QJsonValue original = object.value(originalKey);
+        const auto date = parseDate(object.value(dateKey).toString());
+        if (!element.isObject() || !preset.isString() || !original.isString() || !date)
+            return std::nullopt;
+        entries.append({preset.toString(), original.toString(), *date});
+    }
+    return entries;
+}
+
+QByteArray encodeEntries(const QList<HistoryEntry> &entries)
+{
+    QJsonArray array;
+    for (const HistoryEntry &entry : entries)
+        array.append(QJsonObject{{presetKey, entry.preset},
+                                 {originalKey, entry.original},
+                                 {dateKey, formatDate(entry.date)}});
+    return json::pretty(array, {.escapeSlashes = false, .leadingKeys = {presetKey, originalKey, dateKey}});
+}
+
+} // namespace
+
+QString HistoryStore::url()
+{
+    return platform::configFile(QStringLiteral("history.json"));
+}
+
+Status HistoryStore::record(const QString &preset, const QString &original)
+{
+    QMutexLocker locker(&m_lock);
+    QList<HistoryEntry> &entries = loadedLocked();
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+    entries.prepend({preset, original, now});
+    if (entries.size() > capacity)
+        entries.resize(capacity);
+    return persistLocked();
+}
+
+Status HistoryStore::clear()
+{
+    QMutexLocker locker(&m_lock);
+    m_cache = QList<HistoryEntry>();
+    const QString path = url();
+    QFile file(path);
+    if (!file.exists() || file.remove())
+        return {};
+    // The file holds the user's texts: when it cannot go, at least its contents must.
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write("[]\n") == 3 && file.flush()) {
+        platform::log(QStringLiteral("không xoá được %1, đã xoá sạch nội dung").arg(path));
+        return {};
+    }
+    platform::log(QStringLiteral("không xoá được %1 — lịch sử cũ vẫn còn trên đĩa").arg(path));
+    return Status::failure(Language::pick(
+        QStringLiteral("The history file could not be deleted; its texts are still on disk."),
+        QStringLiteral("Không xoá được file lịch sử; các đoạn text cũ vẫn còn trên đĩa.")));
+}
+
+QList<HistoryEntry> HistoryStore::entries()
+{
+    QMutexLocker locker(&m_lock);
+    return loadedLocked();
+}
+
+QList<HistoryEntry> &HistoryStore::loadedLocked()
+{
+    if (!m_cache) {
+        QFile file(url());
+        std::optional<QList<HistoryEntry>> decoded;
+        if (file.open(QIODevice::ReadOnly))
+            decoded = decodeEntries(file.readAll());
+        m_cache = decoded.value_or(QList<HistoryEntry>());
+    }
+    return *m_cache;
+}
+
+Status HistoryStore::persistLocked()
+{
+    const QString path = url();
+    if (!platform::ensureConfigFolder() || !platform::writeFileAtomically(path, encodeEntries(*m_cache), platform::ownerOnly)) {
+        platform::log(QStringLiteral("không ghi được %1").arg(path));
+        return Status::failure(Language::pick(QStringLiteral("The history could not be saved."),
+                                              QStringLiteral("Không lưu được lịch sử.")));
+    }
+    return {};
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/result.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+/// Writing the configuration documents, one format for all of them.
+namespace json {
+
+struct WriteOptions {
+    /// Writes "/" as "\/" (bindings.json); the other documents keep plain slashes.
+    bool escapeSlashes = false;
+    /// Object members with these names come first, in this order; every other member follows sorted.
+    QStringList leadingKeys;
+};
+
+/// Pretty-printed UTF-8 JSON: two-space indent, one member or element per line, `"key" : value`, members
+/// sorted by key (see WriteOptions::leadingKeys), non-ASCII written as is, a line break at the end.
+/// Integers stay integers. Any thread.
+QByteArray pretty(const QJsonValue &value, const WriteOptions &options = {});
+
+/// Keeps a copy of the file at `path`, which its reader could not decode, before a save replaces it:
+/// copies it to "<path>.broken" (or "<path>.broken.2", ".3"… when that name holds other bytes; an existing
+/// copy is never overwritten) and logs where. Success when no file is there or the copy exists;
+/// failure, with nothing to be overwritten, when the copy cannot be made. Any thread.
+Status keepBrokenCopy(const QString &path);
+
+} // namespace json

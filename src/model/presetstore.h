@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/result.h"
+#include "preset.h"
+#include "profession.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+/// The preset list in use and its file presets.json. The application owns one; main thread only.
+class PresetStore {
+public:
+    /// Holds the default list until the first load().
+    PresetStore();
+
+    /// presets.json in the configuration folder.
+    static QString url();
+
+    /// The list in use; replaced only by load().
+    const QList<Preset> &all() const { return m_all; }
+
+    /// Reads presets.json into all(). A missing file or an empty list gives the default list, written at
+    /// once; an unreadable or undecodable file gives the default list for this run and stays untouched
+    /// (an undecodable one also writes a log line).
+    void load();
+
+    /// Writes `presets` to presets.json atomically; all() is unchanged. A file there that does not decode
+    /// is first kept as "presets.json.broken". Failure when nothing could be written.
+    static Status save(const QList<Preset> &presets);
+
+    /// Leader key (macOS key code) to preset id, from the first character of each chord; the first preset
+    /// in list order keeps a key that several name.
+    QMap<quint16, QString> chordTable() const;
+
+    /// The first preset of all() with exactly this id.
+    std::optional<Preset> byID(const QString &id) const;
+
+    /// The default list: fix, to-vi, concise, formal, reply, amount-in-words, built anew in the resolved language.
+    static QList<Preset> defaults();
+    /// The core three followed by the profession's own three.
+    static QList<Preset> seed(Profession::Value profession);
+    /// True while `presets` is still some profession's seeded list, names aside.
+    static bool isSeed(const QList<Preset> &presets);
+
+private:
+    QList<Preset> m_all;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/systempermissions.h"
+
+namespace platform {
+
+/// Permissions the test grants, counting the prompts.
+class FakeSystemPermissions final : public SystemPermissions {
+public:
+    bool accessibilityGranted() override { return accessibility; }
+    void promptAccessibility() override { ++accessibilityPrompts; }
+    bool screenRecordingGranted() override { return screenRecording; }
+    void promptScreenRecording() override { ++screenRecordingPrompts; }
+
+    bool accessibility = false;
+    bool screenRecording = true;
+    int accessibilityPrompts = 0;
+    int screenRecordingPrompts = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,13 @@
+#include "frontmostapp.h"
+
+#include <QCoreApplication>
+
+namespace platform {
+
+bool isOwnApplication(const RunningApp &app)
+{
+    return (app.pid != 0 && app.pid == QCoreApplication::applicationPid())
+           || app.bundleID == QString::fromUtf16(ownApplicationID);
+}
+
+} // namespace platform

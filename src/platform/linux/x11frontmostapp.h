@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/frontmostapp.h"
+
+#include <QMutex>
+
+typedef struct _XDisplay Display;
+
+namespace platform {
+
+/// The application of the window in the root's _NET_ACTIVE_WINDOW: its id (_GTK_APPLICATION_ID, else the
+/// class of WM_CLASS), its name (the desktop entry's Name, else that class), its process (_NET_WM_PID) and
+/// the window's title (_NET_WM_NAME, else WM_NAME). Own connection; any thread (one lock).
+class X11FrontmostApp final : public FrontmostApp {
+public:
+    X11FrontmostApp();
+    ~X11FrontmostApp() override;
+
+    std::optional<RunningApp> frontmost() override;
+    std::optional<QString> activeWindowTitle(qint64 pid) override;
+
+private:
+    unsigned long activeWindow();
+    std::optional<QString> stringProperty(unsigned long window, const char *name);
+    qint64 pidOf(unsigned long window);
+
+    QMutex m_mutex;
+    Display *m_display = nullptr;
+};
+
+/// The Name of the desktop entry for application `id` or window class `windowClass` (a file named after
+/// either, else one whose StartupWMClass is the class), searched in the XDG data folders.
+std::optional<QString> desktopEntryName(const std::optional<QString> &id, const QString &windowClass);
+
+} // namespace platform

@@ -1,0 +1,492 @@
+#include "x11keyboardhook.h"
+
+#include "platform/keycodes.h"
+#include "platform/log.h"
+#include "platform/syntheticeventmarker.h"
+#include "x11errortrap.h"
+
+#include <QMetaObject>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+
+namespace platform {
+namespace {
+
+// A grab must also match with Caps Lock or Num Lock on.
+constexpr unsigned lockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+// How often a refused keyboard grab (another client holds one, a menu is open) is tried again.
+constexpr int grabRetryMs = 50;
+// How many of our own synthetic events are remembered to recognise them when a grab delivers them.
+constexpr size_t rememberedSynthetic = 64;
+
+// macOS codes 54..62: the eight modifier keys and Caps Lock, which changes no matched flag.
+bool isModifierKey(quint16 mac) { return mac >= 54 && mac <= 62; }
+
+quint64 flagOf(quint16 mac)
+{
+    switch (mac) {
+    case 54: case 55: return KeyCodes::commandFlag;
+    case 56: case 60: return KeyCodes::shiftFlag;
+    case 58: case 61: return KeyCodes::optionFlag;
+    case 59: case 62: return KeyCodes::controlFlag;
+    default: return 0;
+    }
+}
+
+// A connection with XTEST and XInput 2.2, or null.
+Display *openHookDisplay(int *xiOpcode)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return nullptr;
+    int event, error, major = 2, minor = 2;
+    const bool ok = XTestQueryExtension(display, &event, &error, &major, &minor)
+                    && XQueryExtension(display, "XInputExtension", xiOpcode, &event, &error)
+                    && (major = 2, minor = 2, XIQueryVersion(display, &major, &minor) == Success)
+                    && (major > 2 || (major == 2 && minor >= 2));
+    if (!ok) {
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    return display;
+}
+
+struct PendingVerdict {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    bool abandoned = false;
+    Verdict verdict = Verdict::pass;
+};
+
+} // namespace
+
+class X11KeyboardHook::Worker {
+public:
+    Worker(X11KeyboardHook &hook, Display *display, int xiOpcode)
+        : m_hook(hook), m_alive(hook.m_alive), m_display(display), m_xiOpcode(xiOpcode),
+          m_root(DefaultRootWindow(display)), m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+          m_wantedCombos(hook.m_combos), m_wantExclusive(hook.m_exclusive)
+    {
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_RawKeyPress);
+        XISetMask(bits, XI_RawKeyRelease);
+        XISetMask(bits, XI_RawButtonPress);
+        XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
+        XISelectEvents(m_display, m_root, &mask, 1);
+        XSync(m_display, False);
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~Worker()
+    {
+        m_stopping = true;
+        wake();
+        m_thread.join();
+        XCloseDisplay(m_display);
+        close(m_wakeFd);
+    }
+
+    void setCombos(const std::vector<KeyCombo> &combos)
+    {
+        std::lock_guard lock(m_mutex);
+        m_wantedCombos = combos;
+        m_combosChanged = true;
+        wake();
+    }
+
+    void setExclusive(bool exclusive)
+    {
+        std::lock_guard lock(m_mutex);
+        m_wantExclusive = exclusive;
+        wake();
+    }
+
+private:
+    struct Grab {
+        unsigned keycode;
+        unsigned state;
+    };
+    struct Seen {
+        Time time;
+        unsigned keycode;
+        bool press;
+    };
+
+    void wake()
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] auto written = write(m_wakeFd, &one, sizeof one);
+    }
+
+    void run()
+    {
+        while (!m_stopping) {
+            const bool retrying = applyCommands();
+            if (XPending(m_display) > 0) {
+                XEvent event;
+                XNextEvent(m_display, &event);
+                handle(event);
+                continue;
+            }
+            pollfd fds[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+            poll(fds, 2, retrying ? grabRetryMs : -1);
+            uint64_t count;
+            [[maybe_unused]] auto drained = read(m_wakeFd, &count, sizeof count);
+        }
+        // Leave nothing grabbed, whatever state the engine was in.
+        XUngrabKeyboard(m_display, CurrentTime);
+        setExclusiveActive(false);
+        ungrabCombos();
+        XSync(m_display, False);
+    }
+
+    // Brings the grabs in line with what the main thread asked for; true while a wanted keyboard grab failed.
+    bool applyCommands()
+    {
+        std::vector<KeyCombo> combos;
+        bool combosChanged, wantExclusive;
+        {
+            std::lock_guard lock(m_mutex);
+            combosChanged = std::exchange(m_combosChanged, false);
+            combos = m_wantedCombos;
+            wantExclusive = m_wantExclusive;
+        }
+        if (combosChanged || m_firstPass)
+            grabCombos(combos);
+        m_firstPass = false;
+        if (wantExclusive && !m_exclusiveActive)
+            grabKeyboard();
+        else if (!wantExclusive && m_exclusiveActive) {
+            XUngrabKeyboard(m_display, CurrentTime);
+            setExclusiveActive(false);
+        }
+        XFlush(m_display);
+        return wantExclusive && !m_exclusiveActive;
+    }
+
+    void grabCombos(const std::vector<KeyCombo> &combos)
+    {
+        ungrabCombos();
+        std::vector<KeyCombo> refused;
+        for (const KeyCombo &combo : combos) {
+            const auto keycode = KeyCodes::x11FromMac(combo.keyCode);
+            if (!keycode)
+                continue;
+            const unsigned state = KeyCodes::x11StateFromMacFlags(combo.flags);
+            X11ErrorTrap trap(m_display);
+            for (unsigned variant : lockVariants)
+                XGrabKey(m_display, int(*keycode), state | variant, m_root, False, GrabModeAsync, GrabModeSync);
+            if (trap.failed()) {
+                // Another client owns it (BadAccess): drop the variants we did get.
+                for (unsigned variant : lockVariants)
+                    XUngrabKey(m_display, int(*keycode), state | variant, m_root);
+                refused.push_back(combo);
+            } else {
+                m_grabs.push_back({*keycode, state});
+            }
+        }
+        if (!refused.empty()) {
+            QMetaObject::invokeMethod(
+                &m_hook.m_context,
+                [hook = &m_hook, alive = m_alive, refused] {
+                    if (*alive && hook->m_unavailable)
+                        hook->m_unavailable(refused);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+    void ungrabCombos()
+    {
+        X11ErrorTrap trap(m_display);
+        for (const Grab &grab : m_grabs) {
+            for (unsigned variant : lockVariants)
+                XUngrabKey(m_display, int(grab.keycode), grab.state | variant, m_root);
+        }
+        m_grabs.clear();
+    }
+
+    void grabKeyboard()
+    {
+        // Synchronous keyboard mode: each key waits for our verdict, so a passed key can be replayed.
+        const int result = XGrabKeyboard(m_display, m_root, False, GrabModeAsync, GrabModeSync, CurrentTime);
+        if (result != GrabSuccess) {
+            if (!m_grabFailureLogged)
+                log(QStringLiteral("không giữ được bàn phím (XGrabKeyboard trả về ") + QString::number(result) + ')');
+            m_grabFailureLogged = true;
+            return;
+        }
+        m_grabFailureLogged = false;
+        setExclusiveActive(true);
+        XAllowEvents(m_display, SyncKeyboard, CurrentTime);
+    }
+
+    void handle(XEvent &event)
+    {
+        if (event.type == GenericEvent && event.xcookie.extension == m_xiOpcode) {
+            if (!XGetEventData(m_display, &event.xcookie))
+                return;
+            const auto *raw = static_cast<const XIRawEvent *>(event.xcookie.data);
+            switch (event.xcookie.evtype) {
+            case XI_RawKeyPress: rawKey(unsigned(raw->detail), true, raw->time); break;
+            case XI_RawKeyRelease: rawKey(unsigned(raw->detail), false, raw->time); break;
+            case XI_RawButtonPress:
+                if (raw->detail == Button1 || raw->detail == Button3)
+                    observe({KeyEvent::Type::mouseDown, 0, flags()});
+                break;
+            }
+            XFreeEventData(m_display, &event.xcookie);
+        } else if (event.type == KeyPress) {
+            grabbedPress(event.xkey);
+        } else if (event.type == KeyRelease) {
+            grabbedRelease(event.xkey);
+        }
+    }
+
+    // Every key event, grabbed or not, arrives here first.
+    void rawKey(unsigned keycode, bool press, Time time)
+    {
+        const bool synthetic = m_hook.m_marker.consume(keycode, press);
+        if (synthetic) {
+            m_synthetic.push_back({time, keycode, press});
+            if (m_synthetic.size() > rememberedSynthetic)
+                m_synthetic.pop_front();
+        }
+        const auto mac = KeyCodes::macFromX11(keycode);
+        if (!mac)
+            return;
+        if (isModifierKey(*mac)) {
+            // Only a change counts: a release can arrive twice (the XTEST device repeats it).
+            const bool changed = press ? m_held.insert(*mac).second : m_held.erase(*mac) > 0;
+            if (changed && !synthetic)
+                observe({KeyEvent::Type::flagsChanged, *mac, flags()});
+            return;
+        }
+        // A grabbed key is decided when the grab delivers it.
+        if (!press || synthetic || m_exclusiveActive || isGrabbed(keycode))
+            return;
+        observe({KeyEvent::Type::keyDown, *mac, flags()});
+    }
+
+    void grabbedPress(const XKeyEvent &event)
+    {
+        const auto mac = KeyCodes::macFromX11(event.keycode);
+        if (takeSynthetic(event.time, event.keycode, true) || !mac) {
+            replay();
+            return;
+        }
+        if (isModifierKey(*mac)) {
+            // Modifier changes were already observed raw; while exclusive they reach no application.
+            if (m_exclusiveActive)
+                XAllowEvents(m_display, SyncKeyboard, CurrentTime);
+            else
+                replay();
+            return;
+        }
+        if (decide({KeyEvent::Type::keyDown, *mac, flags()}) == Verdict::pass) {
+            replay();
+            return;
+        }
+        if (m_exclusiveActive) {
+            XAllowEvents(m_display, SyncKeyboard, CurrentTime);
+            return;
+        }
+        bool wantExclusive;
+        {
+            std::lock_guard lock(m_mutex);
+            wantExclusive = m_wantExclusive;
+        }
+        if (wantExclusive) {
+            // The key armed the leader: turn the passive grab into the keyboard grab without a gap.
+            grabKeyboard();
+            if (m_exclusiveActive)
+                return;
+        }
+        XAllowEvents(m_display, AsyncKeyboard, CurrentTime);
+        // Without this the rest of the passive grab would keep the modifiers' releases from the application.
+        XUngrabKeyboard(m_display, CurrentTime);
+        XFlush(m_display);
+    }
+
+    void grabbedRelease(const XKeyEvent &event)
+    {
+        if (!m_exclusiveActive)
+            return;
+        if (takeSynthetic(event.time, event.keycode, false))
+            replay();
+        else
+            XAllowEvents(m_display, SyncKeyboard, CurrentTime);
+    }
+
+    void setExclusiveActive(bool active)
+    {
+        m_exclusiveActive = active;
+        *m_hook.m_holdsKeyboard = active;
+    }
+
+    void replay()
+    {
+        // Replaying also ends a keyboard grab; applyCommands takes it again while it is wanted.
+        XAllowEvents(m_display, ReplayKeyboard, CurrentTime);
+        setExclusiveActive(false);
+        XFlush(m_display);
+    }
+
+    bool takeSynthetic(Time time, unsigned keycode, bool press)
+    {
+        const auto it = std::find_if(m_synthetic.begin(), m_synthetic.end(), [&](const Seen &seen) {
+            return seen.time == time && seen.keycode == keycode && seen.press == press;
+        });
+        if (it == m_synthetic.end())
+            return false;
+        m_synthetic.erase(it);
+        return true;
+    }
+
+    bool isGrabbed(unsigned keycode) const
+    {
+        const unsigned state = KeyCodes::x11StateFromMacFlags(flags());
+        return std::any_of(m_grabs.begin(), m_grabs.end(),
+                           [&](const Grab &grab) { return grab.keycode == keycode && grab.state == state; });
+    }
+
+    quint64 flags() const
+    {
+        quint64 result = 0;
+        for (quint16 mac : m_held)
+            result |= flagOf(mac);
+        return result;
+    }
+
+    void observe(const KeyEvent &event)
+    {
+        QMetaObject::invokeMethod(
+            &m_hook.m_context,
+            [hook = &m_hook, alive = m_alive, event] {
+                if (*alive && hook->m_handler)
+                    hook->m_handler(event);
+            },
+            Qt::QueuedConnection);
+    }
+
+    // Asks the main thread and waits; a main thread that does not answer in time lets the key pass.
+    Verdict decide(const KeyEvent &event)
+    {
+        auto pending = std::make_shared<PendingVerdict>();
+        QMetaObject::invokeMethod(
+            &m_hook.m_context,
+            [hook = &m_hook, alive = m_alive, pending, event] {
+                std::lock_guard lock(pending->mutex);
+                if (pending->abandoned || !*alive || !hook->m_handler)
+                    return;
+                pending->verdict = hook->m_handler(event);
+                pending->done = true;
+                pending->answered.notify_all();
+            },
+            Qt::QueuedConnection);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(verdictTimeoutMs);
+        std::unique_lock lock(pending->mutex);
+        while (!pending->done && !m_stopping && std::chrono::steady_clock::now() < deadline)
+            pending->answered.wait_for(lock, std::chrono::milliseconds(20));
+        if (!pending->done) {
+            pending->abandoned = true;
+            return Verdict::pass;
+        }
+        return pending->verdict;
+    }
+
+    X11KeyboardHook &m_hook;
+    const std::shared_ptr<std::atomic<bool>> m_alive;
+    Display *const m_display;
+    const int m_xiOpcode;
+    const Window m_root;
+    const int m_wakeFd;
+    std::atomic<bool> m_stopping = false;
+
+    std::mutex m_mutex;   // guards the three wanted values below
+    std::vector<KeyCombo> m_wantedCombos;
+    bool m_combosChanged = false;
+    bool m_wantExclusive = false;
+
+    // Worker thread only.
+    bool m_firstPass = true;
+    bool m_exclusiveActive = false;
+    bool m_grabFailureLogged = false;
+    std::vector<Grab> m_grabs;
+    std::set<quint16> m_held;   // modifier keys down, as macOS codes
+    std::deque<Seen> m_synthetic;
+    std::thread m_thread;
+};
+
+X11KeyboardHook::X11KeyboardHook(SyntheticEventMarker &marker) : m_marker(marker) {}
+
+X11KeyboardHook::~X11KeyboardHook()
+{
+    stop();
+}
+
+bool X11KeyboardHook::start(Handler handler)
+{
+    if (m_worker)
+        return true;
+    X11ErrorTrap::install();
+    int xiOpcode = 0;
+    Display *display = openHookDisplay(&xiOpcode);
+    if (!display) {
+        log(QStringLiteral("không theo dõi được bàn phím: cần màn hình X11 có XTEST và XInput 2.2"));
+        return false;
+    }
+    m_handler = std::move(handler);
+    m_alive = std::make_shared<std::atomic<bool>>(true);
+    m_worker = std::make_unique<Worker>(*this, display, xiOpcode);
+    return true;
+}
+
+void X11KeyboardHook::stop()
+{
+    if (!m_worker)
+        return;
+    *m_alive = false;
+    m_worker.reset();
+    m_handler = {};
+}
+
+void X11KeyboardHook::setCombos(const std::vector<KeyCombo> &combos)
+{
+    m_combos = combos;
+    if (m_worker)
+        m_worker->setCombos(combos);
+}
+
+void X11KeyboardHook::setExclusive(bool exclusive)
+{
+    m_exclusive = exclusive;
+    if (m_worker)
+        m_worker->setExclusive(exclusive);
+}
+
+bool X11KeyboardHook::displaySupportsHook()
+{
+    int xiOpcode = 0;
+    Display *display = openHookDisplay(&xiOpcode);
+    if (!display)
+        return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,68 @@
+#include "x11keysender.h"
+
+#include "platform/keycodes.h"
+#include "platform/log.h"
+#include "platform/syntheticeventmarker.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <vector>
+
+namespace platform {
+namespace {
+
+// The left-hand key of each modifier flag, as macOS key codes.
+constexpr std::pair<quint64, quint16> modifierKeys[] = {
+    {KeyCodes::controlFlag, 59}, {KeyCodes::optionFlag, 58}, {KeyCodes::shiftFlag, 56}, {KeyCodes::commandFlag, 55}};
+
+} // namespace
+
+X11KeySender::X11KeySender(SyntheticEventMarker &marker) : m_marker(marker)
+{
+    m_display = XOpenDisplay(nullptr);
+    if (!m_display) {
+        log(QStringLiteral("X11KeySender: không mở được màn hình X"));
+        return;
+    }
+    int eventBase, errorBase, major, minor;
+    m_hasXTest = XTestQueryExtension(m_display, &eventBase, &errorBase, &major, &minor);
+    if (!m_hasXTest)
+        log(QStringLiteral("X11KeySender: màn hình X không có XTEST"));
+}
+
+X11KeySender::~X11KeySender()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+bool X11KeySender::postChord(quint16 keyCode, quint64 modifierFlags)
+{
+    const auto key = KeyCodes::x11FromMac(keyCode);
+    if (!key)
+        return false;
+    std::vector<unsigned> modifiers;
+    for (const auto &[flag, macKey] : modifierKeys) {
+        if (modifierFlags & flag)
+            modifiers.push_back(*KeyCodes::x11FromMac(macKey));
+    }
+
+    QMutexLocker lock(&m_mutex);
+    if (!m_display || !m_hasXTest)
+        return false;
+    const auto send = [this](unsigned code, bool press) {
+        m_marker.expect(code, press);
+        XTestFakeKeyEvent(m_display, code, press ? True : False, CurrentTime);
+    };
+    for (unsigned code : modifiers)
+        send(code, true);
+    send(*key, true);
+    send(*key, false);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+        send(*it, false);
+    XSync(m_display, False);
+    return true;
+}
+
+} // namespace platform

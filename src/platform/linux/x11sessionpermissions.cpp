@@ -1,0 +1,28 @@
+#include "x11sessionpermissions.h"
+
+#include "platform/linux/x11keyboardhook.h"
+#include "platform/log.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+namespace platform {
+
+bool X11SessionPermissions::accessibilityGranted()
+{
+    return X11KeyboardHook::displaySupportsHook();
+}
+
+void X11SessionPermissions::promptAccessibility()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("Set"));
+    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        log(QStringLiteral("không bật được org.a11y.Status IsEnabled: ") + reply.errorMessage());
+}
+
+} // namespace platform

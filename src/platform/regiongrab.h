@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace platform {
+
+/// Lets the user drag a rectangle anywhere on screen and hands back its pixels.
+class RegionGrab {
+public:
+    /// How one grab ended.
+    struct Outcome {
+        enum Kind { captured, cancelled, failed };
+        Kind kind = cancelled;
+        QImage image;   ///< the selected pixels when captured; null when they could not be read
+        QString reason; ///< why it failed, ready to show
+    };
+
+    RegionGrab() = default;
+    RegionGrab(const RegionGrab &) = delete;
+    RegionGrab &operator=(const RegionGrab &) = delete;
+    virtual ~RegionGrab() = default;
+
+    /// Shows the selection and blocks until the user drags a rectangle (`captured`) or presses Escape
+    /// (`cancelled`); `failed` when the screen cannot be read. Any thread but the GUI thread, whose
+    /// event loop must be running.
+    virtual Outcome grabRegion() = 0;
+};
+
+} // namespace platform

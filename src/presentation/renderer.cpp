@@ -1,0 +1,378 @@
+#include "presentation/renderer.h"
+
+#include "platform/log.h"
+#include "script/javascriptcore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <memory>
+#include <vector>
+
+namespace presentation {
+namespace {
+
+const QString highlightFile = QStringLiteral("highlight.min.js");
+const QString markedFile = QStringLiteral("marked.min.js");
+
+// Defines highlight(text, lang) and markdown(text), and makes marked highlight fenced code the same way.
+const char glueScript[] = R"JS(
+function highlight(text, lang) {
+  if (!hljs.getLanguage(lang)) lang = 'plaintext';
+  return hljs.highlight(text, { language: lang, ignoreIllegals: true }).value;
+}
+marked.use({ renderer: { code(token) {
+  const lang = (token.lang || '').split(/\s+/)[0];
+  return '<pre><code class="hljs">' + highlight(token.text, lang) + '</code></pre>\n';
+} } });
+function markdown(text) { return marked.parse(text); }
+)JS";
+
+// The font stacks name the macOS faces first, then common Linux ones.
+const char styleSheet[] = R"CSS(
+:root{color-scheme:light dark;--ink:#14161A;--muted:#4B5260;--line:#DCE0E7;--raised:#FAFBFC;--ground:#F1F3F6;--accent:#3355FF;--select:#B9D4FF;--kw:#9B2393;--str:#C41A16;--num:#1C00CF;--com:#707F8C;--attr:#0F68A0;--type:#0B4F79;--meta:#815F03}
+@media (prefers-color-scheme: dark){:root{--ink:#ECEEF2;--muted:#AAB1BE;--line:#2B3038;--raised:#232730;--ground:#131519;--accent:#8EA2FF;--select:#2C4BA0;--kw:#FF7AB2;--str:#FF8170;--num:#D0BF69;--com:#7F8C98;--attr:#41A1C0;--type:#6BDFFF;--meta:#CC9768}}
+html{background:var(--raised);color:var(--ink)}
+body{margin:0;padding:10px 12px;font:13px/1.55 -apple-system,system-ui,Cantarell,"Noto Sans","DejaVu Sans",sans-serif;overflow-wrap:anywhere}
+::selection{background:var(--select)}
+pre,code{font:12px/1.5 ui-monospace,"SF Mono",Menlo,"DejaVu Sans Mono","Noto Sans Mono","Liberation Mono",monospace}
+pre{margin:0;white-space:pre-wrap}
+.hljs-keyword,.hljs-literal,.hljs-built_in,.hljs-selector-tag,.hljs-doctag{color:var(--kw)}
+.hljs-string,.hljs-regexp,.hljs-symbol,.hljs-template-variable,.hljs-addition{color:var(--str)}
+.hljs-number{color:var(--num)}
+.hljs-comment,.hljs-quote,.hljs-deletion{color:var(--com)}
+.hljs-attr,.hljs-attribute,.hljs-property,.hljs-variable{color:var(--attr)}
+.hljs-name,.hljs-tag,.hljs-section,.hljs-title,.hljs-type,.hljs-selector-class,.hljs-selector-id{color:var(--type)}
+.hljs-meta,.hljs-bullet,.hljs-link{color:var(--meta)}
+.hljs-emphasis{font-style:italic}
+.hljs-strong{font-weight:600}
+.fold{font:12px/1.5 ui-monospace,"SF Mono",Menlo,"DejaVu Sans Mono","Noto Sans Mono","Liberation Mono",monospace;white-space:pre-wrap;padding-left:14px}
+.fold summary{display:block;list-style:none;position:relative;border-radius:3px}
+.fold summary::-webkit-details-marker{display:none}
+.fold summary:hover{background:var(--ground)}
+.fold summary::before{content:"\25B8";position:absolute;left:-13px;color:var(--com)}
+.fold details[open]>summary::before{content:"\25BE"}
+.fold details:not([open])>summary::after{content:" \2026";color:var(--com)}
+.markdown h1{font-size:1.6em}
+.markdown h2{font-size:1.35em}
+.markdown h3{font-size:1.15em}
+.markdown h4,.markdown h5,.markdown h6{font-size:1em}
+.markdown h1,.markdown h2,.markdown h3,.markdown h4{margin:1em 0 .4em;line-height:1.25}
+.markdown p,.markdown ul,.markdown ol,.markdown blockquote,.markdown table,.markdown pre{margin:0 0 .8em}
+.markdown body>:first-child{margin-top:0}
+.markdown a{color:var(--accent)}
+.markdown code{background:var(--ground);padding:1px 4px;border-radius:4px}
+.markdown pre{background:var(--ground);padding:10px 12px;border-radius:8px;border:1px solid var(--line)}
+.markdown pre code{background:none;padding:0}
+.markdown blockquote{margin-left:0;padding-left:12px;border-left:3px solid var(--line);color:var(--muted)}
+.markdown table{border-collapse:collapse}
+.markdown th,.markdown td{border:1px solid var(--line);padding:4px 10px;text-align:left}
+.markdown img{max-width:100%}
+.markdown hr{border:0;border-top:1px solid var(--line)}
+html.page{color-scheme:light;background:#fff;color:#000}
+html.page body{font-size:14px}
+)CSS";
+
+const QRegularExpression externalRef(QStringLiteral(
+    R"((?i)\b(?:src|srcset|href|background|poster)\s*=\s*["']?\s*(?:https?:|//|mailto:)|url\(\s*["']?\s*(?:https?:|//)|@import)"));
+
+bool isBlank(const QString &line)
+{
+    for (QChar c : line) {
+        if (c != u' ' && c != u'\t')
+            return false;
+    }
+    return true;
+}
+
+int indentation(const QString &line)
+{
+    int count = 0;
+    while (count < line.size() && (line.at(count) == u' ' || line.at(count) == u'\t'))
+        ++count;
+    return count;
+}
+
+// Emits lines [start, limit) with each block that a line opens nested in a <details> element.
+class Folder {
+public:
+    Folder(const QStringList &display, const QStringList &raw, bool toml)
+        : m_display(display), m_raw(raw), m_toml(toml) {}
+
+    QString lines(qsizetype start, qsizetype limit)
+    {
+        QString out;
+        qsizetype i = start;
+        while (i < limit) {
+            const QString line = m_display.at(i).isEmpty() ? QStringLiteral(" ") : m_display.at(i);
+            const qsizetype end = blockEnd(i, limit);
+            if (end > i + 1) {
+                ++blocks;
+                out += QStringLiteral("<details open><summary>") + line + QStringLiteral("</summary>");
+                out += lines(i + 1, end);
+                out += QStringLiteral("</details>");
+            } else {
+                out += QStringLiteral("<div>") + line + QStringLiteral("</div>");
+            }
+            i = end;
+        }
+        return out;
+    }
+
+    int blocks = 0;
+
+private:
+    qsizetype blockEnd(qsizetype i, qsizetype limit) const
+    {
+        qsizetype end = i + 1;
+        if (m_toml && m_raw.at(i).startsWith(u'[')) {
+            while (end < limit && !m_raw.at(end).startsWith(u'['))
+                ++end;
+        } else {
+            if (isBlank(m_raw.at(i)) || i + 1 >= limit)
+                return i + 1;
+            const int own = indentation(m_raw.at(i));
+            while (end < limit && (isBlank(m_raw.at(end)) || indentation(m_raw.at(end)) > own))
+                ++end;
+        }
+        while (end > i + 1 && isBlank(m_raw.at(end - 1)))
+            --end;
+        return end;
+    }
+
+    const QStringList &m_display;
+    const QStringList &m_raw;
+    const bool m_toml;
+};
+
+QString htmlClass(const RenderMode &mode)
+{
+    switch (mode.kind) {
+    case RenderMode::Kind::markdown: return QStringLiteral("markdown");
+    case RenderMode::Kind::html: return QStringLiteral("page");
+    case RenderMode::Kind::code: return QStringLiteral("code");
+    }
+    return {};
+}
+
+} // namespace
+
+/// The JavaScript side of the renderer; lives on the render thread, which alone touches the context.
+class Renderer::Engine final : public QObject {
+public:
+    explicit Engine(QString scriptsFolder) : m_scriptsFolder(std::move(scriptsFolder)) {}
+
+    QString body(const QString &text, const RenderMode &mode)
+    {
+        switch (mode.kind) {
+        case RenderMode::Kind::html:
+            return text;
+        case RenderMode::Kind::markdown:
+            if (auto html = call("markdown", {text}))
+                return *html;
+            return QStringLiteral("<pre>") + escaped(text) + QStringLiteral("</pre>");
+        case RenderMode::Kind::code:
+            break;
+        }
+        QString code = text;
+        code.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const QString highlighted = call("highlight", {code, mode.language}).value_or(escaped(code));
+        if (mode.language != QLatin1String("plaintext")) {
+            if (auto markup = folded(highlighted, code, mode.language == QLatin1String("toml")))
+                return QStringLiteral("<div class=\"hljs fold\">") + *markup + QStringLiteral("</div>");
+        }
+        return QStringLiteral("<pre><code class=\"hljs\">") + highlighted + QStringLiteral("</code></pre>");
+    }
+
+private:
+    std::optional<QString> call(const char *name, std::initializer_list<QString> arguments)
+    {
+        jsc::Context *context = this->context();
+        if (!context)
+            return std::nullopt;
+        const jsc::Completion function = context->property(nullptr, QString::fromLatin1(name));
+        JSObjectRef callable = function.ok() && JSValueIsObject(context->get(), function.value)
+            ? JSValueToObject(context->get(), function.value, nullptr)
+            : nullptr;
+        jsc::Completion result = function;
+        if (callable) {
+            std::vector<JSValueRef> values;
+            for (const QString &argument : arguments)
+                values.push_back(context->string(argument));
+            result = context->call(callable, nullptr, values.size(), values.data());
+        }
+        if (!callable || !result.ok()) {
+            const QString description = result.exception ? context->toQString(result.exception)
+                                                         : QStringLiteral("no result");
+            platform::log(QStringLiteral("render ") + QString::fromLatin1(name) + QStringLiteral(" lỗi: ")
+                          + description);
+            return std::nullopt;
+        }
+        bool ok = false;
+        const QString text = context->toQString(result.value, &ok);
+        return ok ? std::optional(text) : std::nullopt;
+    }
+
+    // Loaded once; a context that failed to load stays absent, and every page uses the fallbacks.
+    jsc::Context *context()
+    {
+        if (!m_loaded) {
+            m_loaded = true;
+            m_context = load();
+        }
+        return m_context.get();
+    }
+
+    std::unique_ptr<jsc::Context> load() const
+    {
+        if (m_scriptsFolder.isEmpty())
+            return nullptr;
+        QStringList sources;
+        for (const QString &name : {highlightFile, markedFile}) {
+            QFile file(QDir(m_scriptsFolder).filePath(name));
+            if (!file.open(QIODevice::ReadOnly)) {
+                platform::log(QStringLiteral("thiếu ") + name + QStringLiteral(", kết quả hiện dạng text trơn"));
+                return nullptr;
+            }
+            sources << QString::fromUtf8(file.readAll());
+        }
+        sources << QString::fromUtf8(glueScript);
+        auto context = std::make_unique<jsc::Context>();
+        if (!context->isValid())
+            return nullptr;
+        const QStringList names = {highlightFile, markedFile, QStringLiteral("glue.js")};
+        for (qsizetype i = 0; i < sources.size(); ++i) {
+            const jsc::Completion completion = context->evaluate(sources.at(i), names.at(i));
+            if (!completion.ok()) {
+                const QString description = completion.exception ? context->toQString(completion.exception)
+                                                                 : QStringLiteral("stopped");
+                platform::log(QStringLiteral("không nạp được highlight.js/marked: ") + description);
+                return nullptr;
+            }
+        }
+        return context;
+    }
+
+    const QString m_scriptsFolder;
+    bool m_loaded = false;
+    std::unique_ptr<jsc::Context> m_context;
+};
+
+QString Renderer::defaultScriptsFolder()
+{
+    const QString besideExecutable = QCoreApplication::applicationDirPath();
+    if (QFileInfo::exists(QDir(besideExecutable).filePath(highlightFile)))
+        return besideExecutable;
+    return QStringLiteral(TVX_RESOURCES_DIR);
+}
+
+Renderer::Renderer(const QString &scriptsFolder, QObject *parent)
+    : QObject(parent), m_engine(new Engine(scriptsFolder))
+{
+    m_engine->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_engine, &QObject::deleteLater);
+    m_thread.setObjectName(QStringLiteral("app.tavrenix.render"));
+    m_thread.start();
+}
+
+Renderer::~Renderer()
+{
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void Renderer::page(const QString &text, const RenderMode &mode, bool external, QObject *receiver, Done done)
+{
+    QPointer<QObject> guard(receiver);
+    Engine *engine = m_engine;
+    QMetaObject::invokeMethod(m_engine, [=] {
+        const QString body = engine->body(text, mode);
+        const bool hasExternal = mode.kind != RenderMode::Kind::code && hasExternalReference(body);
+        const QString document = shell(body, mode, external);
+        if (!guard)
+            return;
+        QMetaObject::invokeMethod(guard.data(), [=] {
+            if (guard)
+                done(document, hasExternal);
+        }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+}
+
+QString Renderer::shell(const QString &body, const RenderMode &mode, bool external)
+{
+    const QString network = external ? QStringLiteral(" https: http:") : QString();
+    const QString policy = QStringLiteral("default-src 'none'; img-src data:") + network
+        + QStringLiteral("; style-src 'unsafe-inline'") + network + QStringLiteral("; ")
+        + QStringLiteral("font-src data:") + network + QStringLiteral("; form-action 'none'; base-uri 'none'");
+    return QStringLiteral("<!DOCTYPE html><html class=\"") + htmlClass(mode)
+        + QStringLiteral("\"><head><meta charset=\"utf-8\">\n<meta http-equiv=\"Content-Security-Policy\" content=\"")
+        + policy + QStringLiteral("\">\n<style>") + QString::fromUtf8(styleSheet)
+        + QStringLiteral("</style></head><body>") + body + QStringLiteral("</body></html>");
+}
+
+QStringList Renderer::splitLines(const QString &highlighted)
+{
+    QStringList lines;
+    QStringList open;
+    QString current;
+    for (qsizetype i = 0; i < highlighted.size(); ++i) {
+        const QChar c = highlighted.at(i);
+        if (c == u'<') {
+            const qsizetype close = highlighted.indexOf(u'>', i);
+            if (close >= 0) {
+                const QString tag = highlighted.mid(i, close - i + 1);
+                current += tag;
+                if (tag.startsWith(QLatin1String("</"))) {
+                    if (!open.isEmpty())
+                        open.removeLast();
+                } else {
+                    open << tag;
+                }
+                i = close;
+                continue;
+            }
+        }
+        if (c == u'\n') {
+            current += QStringLiteral("</span>").repeated(open.size());
+            lines << current;
+            current = open.join(QString());
+            continue;
+        }
+        current += c;
+    }
+    lines << current;
+    return lines;
+}
+
+std::optional<QString> Renderer::folded(const QString &highlighted, const QString &raw, bool toml)
+{
+    const QStringList display = splitLines(highlighted);
+    const QStringList rawLines = raw.split(u'\n');
+    if (display.size() != rawLines.size())
+        return std::nullopt;
+    Folder folder(display, rawLines, toml);
+    const QString markup = folder.lines(0, display.size());
+    if (folder.blocks == 0)
+        return std::nullopt;
+    return markup;
+}
+
+bool Renderer::hasExternalReference(const QString &body)
+{
+    return externalRef.match(body).hasMatch();
+}
+
+QString Renderer::escaped(const QString &text)
+{
+    QString out = text;
+    out.replace(u'&', QStringLiteral("&amp;"));
+    out.replace(u'<', QStringLiteral("&lt;"));
+    out.replace(u'>', QStringLiteral("&gt;"));
+    return out;
+}
+
+} // namespace presentation

@@ -1,0 +1,136 @@
+#include "providerhttp.h"
+
+#include "model/language.h"
+#include "sse.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace ProviderHttp {
+namespace {
+constexpr int getIdleMs = 20000;
+constexpr qsizetype errorBodyCap = 64 * 1024;
+
+QString utf8OrEmpty(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    return decoder.hasError() ? QString() : text;
+}
+} // namespace
+
+std::variant<QUrl, ProviderError> address(const QString &baseURL, const QString &path)
+{
+    QString base = baseURL;
+    if (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    const QUrl url(base + path, QUrl::StrictMode);
+    const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+    if (!url.isValid() || !web || url.host().isEmpty())
+        return ProviderError::http(0, Language::pick(QStringLiteral("Base URL is not valid"),
+                                                     QStringLiteral("Base URL không hợp lệ")));
+    return url;
+}
+
+void applyHeaders(QNetworkRequest &request, const std::optional<std::map<QString, QString>> &headers)
+{
+    if (!headers)
+        return;
+    for (const auto &[name, value] : *headers)
+        request.setRawHeader(name.toUtf8(), value.toUtf8()); // replaces regardless of letter case
+}
+
+void OrderedObject::set(const QString &key, const QJsonValue &value)
+{
+    setEncoded(key, encode(value));
+}
+
+void OrderedObject::setEncoded(const QString &key, QByteArray json)
+{
+    const auto found = std::find_if(m_members.begin(), m_members.end(), [&](const auto &m) { return m.first == key; });
+    if (found != m_members.end())
+        found->second = std::move(json);
+    else
+        m_members.emplace_back(key, std::move(json));
+}
+
+QByteArray OrderedObject::toJson() const
+{
+    QByteArray out = "{";
+    for (const auto &[key, value] : m_members) {
+        if (out.size() > 1)
+            out += ',';
+        out += encode(key) + ':' + value;
+    }
+    return out + '}';
+}
+
+QByteArray encode(const QJsonValue &value)
+{
+    // Qt writes a bare value only inside a container: wrap it in an array and take the brackets off.
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+} // namespace ProviderHttp
+
+namespace ProviderHttp {
+
+void get(QNetworkAccessManager &network, const QNetworkRequest &request, QObject *context,
+         std::function<void(GetResult)> done)
+{
+    QNetworkReply *reply = network.get(request);
+    auto *idle = new QTimer(reply);
+    idle->setSingleShot(true);
+    idle->start(getIdleMs);
+    auto body = std::make_shared<QByteArray>();
+    auto timedOut = std::make_shared<bool>(false);
+    const auto status = [reply] {
+        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        return code.isValid() ? code.toInt() : 200;
+    };
+    QObject::connect(idle, &QTimer::timeout, reply, [reply, timedOut] {
+        *timedOut = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, idle, body, status] {
+        idle->start();
+        if (status() == 200) {
+            *body += reply->readAll();
+            return;
+        }
+        *body += reply->read(errorBodyCap - body->size());
+        if (body->size() >= errorBodyCap)
+            reply->abort(); // enough to say what went wrong; the status stays readable
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    QObject::connect(reply, &QNetworkReply::finished, context, [reply, body, timedOut, done = std::move(done)] {
+        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (code.isValid() && code.toInt() != 200) {
+            if (body->size() < errorBodyCap && reply->isOpen())
+                *body += reply->read(errorBodyCap - body->size());
+            done(RequestFailure(ProviderError::http(code.toInt(), SSE::errorMessage(utf8OrEmpty(*body)))));
+            return;
+        }
+        if (*timedOut) {
+            done(RequestFailure(TransportError{QNetworkReply::TimeoutError, QStringLiteral("idle time-out")}));
+            return;
+        }
+        if (reply->error() != QNetworkReply::NoError) {
+            done(RequestFailure(TransportError{reply->error(), reply->errorString()}));
+            return;
+        }
+        done(*body + reply->readAll());
+    });
+    // A gone receiver leaves nothing to report to: stop the transfer.
+    QObject::connect(context, &QObject::destroyed, reply, [reply] { reply->abort(); });
+}
+
+} // namespace ProviderHttp

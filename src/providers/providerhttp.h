@@ -1,0 +1,56 @@
+#pragma once
+
+#include "providererror.h"
+#include "requestfailure.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QNetworkRequest>
+#include <QString>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QObject;
+
+#include <functional>
+#include <map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+/// Helpers shared by the clients that talk to provider services.
+namespace ProviderHttp {
+
+/// `baseURL` without one trailing "/", followed by `path`; "Base URL is not valid" when that is not an
+/// absolute http(s) address.
+std::variant<QUrl, ProviderError> address(const QString &baseURL, const QString &path);
+
+/// Sets each extra header, replacing a field of the same name in any letter case.
+void applyHeaders(QNetworkRequest &request, const std::optional<std::map<QString, QString>> &headers);
+
+/// A JSON object whose members keep the order they were set in, for request bodies.
+class OrderedObject {
+public:
+    /// Replaces the member named `key` where it stands, or appends it.
+    void set(const QString &key, const QJsonValue &value);
+    void setEncoded(const QString &key, QByteArray json);
+    /// Compact JSON text.
+    QByteArray toJson() const;
+
+private:
+    std::vector<std::pair<QString, QByteArray>> m_members;
+};
+
+/// Compact JSON text of any value; numbers never follow the process locale.
+QByteArray encode(const QJsonValue &value);
+
+/// The body of a 200 answer, or why there is none.
+using GetResult = std::variant<QByteArray, RequestFailure>;
+
+/// Sends a GET that gives up after 20 s without progress. `done` gets the body of a 200 answer;
+/// ProviderError::http with the message of the body (read up to 64 KiB) for any other status; or the
+/// transport failure. Called once on `context`'s thread, or never when `context` is destroyed first.
+void get(QNetworkAccessManager &network, const QNetworkRequest &request, QObject *context,
+         std::function<void(GetResult)> done);
+
+} // namespace ProviderHttp

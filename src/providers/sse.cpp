@@ -1,0 +1,75 @@
+#include "sse.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextBoundaryFinder>
+
+namespace SSE {
+namespace {
+constexpr int messageCharacters = 200;
+
+QString firstCharacters(const QString &text, int count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (int i = 0; i < count; ++i) {
+        if (finder.toNextBoundary() < 0)
+            return text;
+    }
+    return text.left(finder.position());
+}
+} // namespace
+
+QString errorMessage(const QString &body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8());
+    if (document.isObject()) {
+        const QJsonObject object = document.object();
+        const QJsonValue error = object.value(QLatin1String("error"));
+        if (error.isObject() && error.toObject().value(QLatin1String("message")).isString())
+            return error.toObject().value(QLatin1String("message")).toString();
+        if (object.value(QLatin1String("message")).isString())
+            return object.value(QLatin1String("message")).toString();
+    }
+    return firstCharacters(body, messageCharacters);
+}
+
+QString payload(const QString &line)
+{
+    static const QString prefix = QStringLiteral("data: ");
+    if (!line.startsWith(prefix))
+        return {};
+    const QString data = line.mid(prefix.size());
+    return data == QLatin1String("[DONE]") ? QString() : data;
+}
+
+void LineSplitter::push(QByteArrayView chunk, const std::function<bool(const QString &)> &onLine)
+{
+    for (const char byte : chunk) {
+        if (m_skipLineFeed) {
+            m_skipLineFeed = false;
+            if (byte == '\n')
+                continue;
+        }
+        if (byte != '\n' && byte != '\r') {
+            m_pending.append(byte);
+            continue;
+        }
+        m_skipLineFeed = byte == '\r';
+        if (m_pending.isEmpty())
+            continue;
+        const QString line = QString::fromUtf8(m_pending);
+        m_pending.clear();
+        if (!onLine(line))
+            return;
+    }
+}
+
+QString LineSplitter::finish()
+{
+    const QString line = QString::fromUtf8(m_pending);
+    m_pending.clear();
+    m_skipLineFeed = false;
+    return line;
+}
+
+} // namespace SSE

@@ -1,0 +1,286 @@
+#include "javascriptcore.h"
+
+#include <vector>
+
+// Exported by libjavascriptcoregtk but left out of its public headers.
+extern "C" {
+typedef bool (*JSShouldTerminateCallback)(JSContextRef context, void *userData);
+JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, double limit,
+                                                   JSShouldTerminateCallback callback, void *userData);
+}
+
+namespace jsc {
+
+String::String(const QString &text)
+    : m_ref(JSStringCreateWithCharacters(reinterpret_cast<const JSChar *>(text.utf16()), size_t(text.size())))
+{
+}
+
+String::String(const char *utf8) : m_ref(JSStringCreateWithUTF8CString(utf8)) {}
+
+String String::adopt(JSStringRef ref)
+{
+    String s;
+    s.m_ref = ref;
+    return s;
+}
+
+String::String(const String &other) : m_ref(other.m_ref)
+{
+    if (m_ref)
+        JSStringRetain(m_ref);
+}
+
+String &String::operator=(const String &other)
+{
+    if (this != &other) {
+        String copy(other);
+        std::swap(m_ref, copy.m_ref);
+    }
+    return *this;
+}
+
+String::String(String &&other) noexcept : m_ref(std::exchange(other.m_ref, nullptr)) {}
+
+String &String::operator=(String &&other) noexcept
+{
+    std::swap(m_ref, other.m_ref);
+    return *this;
+}
+
+String::~String()
+{
+    if (m_ref)
+        JSStringRelease(m_ref);
+}
+
+QString String::toQString() const
+{
+    if (!m_ref)
+        return {};
+    return QString(reinterpret_cast<const QChar *>(JSStringGetCharactersPtr(m_ref)), qsizetype(JSStringGetLength(m_ref)));
+}
+
+Value::Value(JSContextRef context, JSValueRef value) : m_context(context), m_value(value)
+{
+    if (m_value)
+        JSValueProtect(m_context, m_value);
+}
+
+Value::Value(const Value &other) : Value(other.m_context, other.m_value) {}
+
+Value &Value::operator=(const Value &other)
+{
+    if (this != &other) {
+        Value copy(other);
+        std::swap(m_context, copy.m_context);
+        std::swap(m_value, copy.m_value);
+    }
+    return *this;
+}
+
+Value::Value(Value &&other) noexcept
+    : m_context(std::exchange(other.m_context, nullptr)), m_value(std::exchange(other.m_value, nullptr))
+{
+}
+
+Value &Value::operator=(Value &&other) noexcept
+{
+    std::swap(m_context, other.m_context);
+    std::swap(m_value, other.m_value);
+    return *this;
+}
+
+Value::~Value()
+{
+    if (m_value)
+        JSValueUnprotect(m_context, m_value);
+}
+
+JSObjectRef Value::object() const
+{
+    if (!m_value || !JSValueIsObject(m_context, m_value))
+        return nullptr;
+    return JSValueToObject(m_context, m_value, nullptr);
+}
+
+JSValueRef Call::argument(size_t index) const
+{
+    return index < m_count ? m_arguments[index] : JSValueMakeUndefined(m_context);
+}
+
+JSValueRef Call::throwError(const QString &message) const
+{
+    const JSValueRef text = JSValueMakeString(m_context, String(message).get());
+    return rethrow(JSObjectMakeError(m_context, 1, &text, nullptr));
+}
+
+JSValueRef Call::rethrow(JSValueRef exception) const
+{
+    if (m_exception)
+        *m_exception = exception;
+    return JSValueMakeUndefined(m_context);
+}
+
+namespace {
+
+JSValueRef callHostFunction(JSContextRef context, JSObjectRef function, JSObjectRef, size_t count,
+                            const JSValueRef arguments[], JSValueRef *exception)
+{
+    const auto *host = static_cast<HostFunction *>(JSObjectGetPrivate(function));
+    if (!host)
+        return JSValueMakeUndefined(context);
+    const JSValueRef result = (*host)(Call(context, count, arguments, exception));
+    return result ? result : JSValueMakeUndefined(context);
+}
+
+void finalizeHostFunction(JSObjectRef object)
+{
+    delete static_cast<HostFunction *>(JSObjectGetPrivate(object));
+}
+
+bool terminate(JSContextRef, void *userData)
+{
+    *static_cast<bool *>(userData) = true;
+    return true;
+}
+
+} // namespace
+
+Context::Context()
+{
+    m_group = JSContextGroupCreate();
+    if (!m_group)
+        return;
+    m_context = JSGlobalContextCreateInGroup(m_group, nullptr);
+    JSClassDefinition definition = kJSClassDefinitionEmpty;
+    definition.className = "Function";
+    definition.callAsFunction = callHostFunction;
+    definition.finalize = finalizeHostFunction;
+    m_functionClass = JSClassCreate(&definition);
+}
+
+Context::~Context()
+{
+    // Releasing the last context of the group collects its objects, which runs the host functions' finalizers.
+    if (m_context)
+        JSGlobalContextRelease(m_context);
+    if (m_functionClass)
+        JSClassRelease(m_functionClass);
+    if (m_group)
+        JSContextGroupRelease(m_group);
+}
+
+JSObjectRef Context::globalObject() const
+{
+    return JSContextGetGlobalObject(m_context);
+}
+
+Completion Context::evaluate(const QString &source, const QString &sourceURL, int firstLine)
+{
+    Completion completion;
+    const String url = sourceURL.isEmpty() ? String() : String(sourceURL);
+    completion.value = JSEvaluateScript(m_context, String(source).get(), nullptr, url.get(), firstLine,
+                                        &completion.exception);
+    return completion;
+}
+
+Completion Context::call(JSObjectRef function, JSObjectRef thisObject, std::initializer_list<JSValueRef> arguments)
+{
+    return call(function, thisObject, arguments.size(), std::data(arguments));
+}
+
+Completion Context::call(JSObjectRef function, JSObjectRef thisObject, size_t count, const JSValueRef arguments[])
+{
+    Completion completion;
+    if (!function || !JSObjectIsFunction(m_context, function)) {
+        const JSValueRef text = string(QStringLiteral("not a function"));
+        completion.exception = JSObjectMakeError(m_context, 1, &text, nullptr);
+        return completion;
+    }
+    completion.value = JSObjectCallAsFunction(m_context, function, thisObject, count, arguments, &completion.exception);
+    return completion;
+}
+
+Completion Context::property(JSObjectRef object, const QString &name)
+{
+    Completion completion;
+    completion.value = JSObjectGetProperty(m_context, object ? object : globalObject(), String(name).get(),
+                                           &completion.exception);
+    return completion;
+}
+
+bool Context::setProperty(JSObjectRef object, const QString &name, JSValueRef value, JSValueRef *exception)
+{
+    JSValueRef thrown = nullptr;
+    JSObjectSetProperty(m_context, object ? object : globalObject(), String(name).get(), value,
+                        kJSPropertyAttributeNone, &thrown);
+    if (exception)
+        *exception = thrown;
+    return thrown == nullptr;
+}
+
+JSValueRef Context::string(const QString &text) const
+{
+    return JSValueMakeString(m_context, String(text).get());
+}
+
+JSValueRef Context::number(double value) const
+{
+    return JSValueMakeNumber(m_context, value);
+}
+
+JSValueRef Context::boolean(bool value) const
+{
+    return JSValueMakeBoolean(m_context, value);
+}
+
+JSValueRef Context::undefined() const
+{
+    return JSValueMakeUndefined(m_context);
+}
+
+JSObjectRef Context::newObject() const
+{
+    return JSObjectMake(m_context, nullptr, nullptr);
+}
+
+JSObjectRef Context::newArray(const QStringList &texts)
+{
+    std::vector<JSValueRef> values;
+    values.reserve(size_t(texts.size()));
+    for (const QString &text : texts)
+        values.push_back(string(text));
+    return JSObjectMakeArray(m_context, values.size(), values.data(), nullptr);
+}
+
+JSObjectRef Context::function(HostFunction function)
+{
+    return JSObjectMake(m_context, m_functionClass, new HostFunction(std::move(function)));
+}
+
+Completion Context::toStringValue(JSValueRef value)
+{
+    Completion completion;
+    const String text = String::adopt(JSValueToStringCopy(m_context, value, &completion.exception));
+    if (text.get() && !completion.exception)
+        completion.value = JSValueMakeString(m_context, text.get());
+    return completion;
+}
+
+QString Context::toQString(JSValueRef value, bool *ok)
+{
+    JSValueRef exception = nullptr;
+    const String text = String::adopt(value ? JSValueToStringCopy(m_context, value, &exception) : nullptr);
+    const bool converted = text.get() && !exception;
+    if (ok)
+        *ok = converted;
+    return converted ? text.toQString() : QString();
+}
+
+void Context::setTimeLimit(double seconds)
+{
+    JSContextGroupSetExecutionTimeLimit(m_group, seconds, terminate, &m_timeLimitReached);
+}
+
+} // namespace jsc

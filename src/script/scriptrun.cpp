@@ -1,0 +1,237 @@
+#include "scriptrun.h"
+
+#include "scriptfiles.h"
+
+#include "model/language.h"
+#include "model/messages.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QTimer>
+
+#include <cmath>
+
+namespace script {
+
+QString timedOutMessage(std::chrono::milliseconds limit)
+{
+    return L::scriptTimedOut(int((limit.count() + 999) / 1000));
+}
+
+void RunState::finish(const Result<QString> &result)
+{
+    ScriptRunner::Completion done;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_finished)
+            return;
+        m_finished = true;
+        done = std::move(m_done);
+        if (m_loop)
+            QMetaObject::invokeMethod(m_loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+    m_finishedChanged.notify_all();
+    if (done)
+        done(result);
+}
+
+bool RunState::isFinished() const
+{
+    std::lock_guard lock(m_lock);
+    return m_finished;
+}
+
+bool RunState::waitUntilFinished(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock lock(m_lock);
+    return m_finishedChanged.wait_until(lock, deadline, [this] { return m_finished; });
+}
+
+void RunState::setLoop(QEventLoop *loop)
+{
+    std::lock_guard lock(m_lock);
+    m_loop = loop;
+}
+
+ScriptRun::ScriptRun(std::shared_ptr<RunState> state, ScriptRunner::Env env, ScriptRunner::LogReceiver onLog,
+                     std::chrono::milliseconds limit, std::chrono::steady_clock::time_point deadline)
+    : m_state(std::move(state)), m_env(std::move(env)), m_onLog(std::move(onLog)), m_limit(limit),
+      m_deadline(deadline)
+{
+}
+
+ScriptRun::~ScriptRun()
+{
+    release();
+}
+
+void ScriptRun::execute(const QString &script, const QString &input)
+{
+    QEventLoop loop;
+    m_state->setLoop(&loop);
+    begin(script, input);
+    // Timers, HTTP completions and the promise carry the run on from here, until something completes it.
+    if (!finished())
+        loop.exec();
+    m_state->setLoop(nullptr);
+    release();
+}
+
+void ScriptRun::begin(const QString &script, const QString &input)
+{
+    m_context = std::make_unique<jsc::Context>();
+    if (!m_context->isValid()) {
+        m_state->finish(Result<QString>::failure(QStringLiteral("JSContext")));
+        return;
+    }
+    m_network = std::make_unique<QNetworkAccessManager>();
+    install();
+    if (finished())
+        return;
+
+    // A missing, unreadable or non-UTF-8 library is skipped: it is optional.
+    const QString libraryPath = ScriptRunner::libraryPath();
+    if (const Result<QString> library = files::read(libraryPath)) {
+        arm();
+        if (const jsc::Completion c = m_context->evaluate(library.value(), libraryPath); !c.ok())
+            return fail(c);
+    }
+
+    arm();
+    if (const jsc::Completion c = m_context->evaluate(script); !c.ok())
+        return fail(c);
+    arm();
+    const jsc::Completion hasProcess = m_context->evaluate(QStringLiteral("typeof process === 'function'"));
+    if (!hasProcess.ok() && m_context->timeLimitReached())
+        return fail(hasProcess);
+    if (!hasProcess.ok() || !JSValueToBoolean(m_context->get(), hasProcess.value))
+        return m_state->finish(Result<QString>::failure(L::scriptNoEntryPoint(QStringLiteral("process"))));
+
+    arm();
+    JSValueRef exception = nullptr;
+    if (!m_context->setProperty(nullptr, QStringLiteral("__input"), m_context->string(input), &exception))
+        return fail({nullptr, exception});
+    arm();
+    const jsc::Completion promise = m_context->evaluate(QStringLiteral("Promise.resolve(process(__input, __ctx))"));
+    if (!promise.ok())
+        return fail(promise);
+    if (finished())
+        return;
+
+    const JSObjectRef promiseObject = JSValueToObject(m_context->get(), promise.value, nullptr);
+    arm();
+    const jsc::Completion then = m_context->property(promiseObject, QStringLiteral("then"));
+    if (!then.ok())
+        return fail(then);
+    const JSObjectRef onFulfilled = m_context->function([this](const jsc::Call &call) {
+        m_state->finish(stringify(call.argument(0)));
+        return nullptr;
+    });
+    const JSObjectRef onRejected = m_context->function([this](const jsc::Call &call) {
+        m_state->finish(Result<QString>::failure(describe(call.argument(0))));
+        return nullptr;
+    });
+    arm();
+    const JSObjectRef thenFunction = JSValueToObject(m_context->get(), then.value, nullptr);
+    if (const jsc::Completion c = m_context->call(thenFunction, promiseObject, {onFulfilled, onRejected}); !c.ok())
+        return fail(c);
+}
+
+void ScriptRun::arm()
+{
+    const auto left = std::chrono::duration<double>(m_deadline - std::chrono::steady_clock::now()).count();
+    m_context->setTimeLimit(std::max(left, 0.001));
+}
+
+void ScriptRun::fail(const jsc::Completion &completion)
+{
+    m_state->finish(Result<QString>::failure(describe(completion.exception)));
+}
+
+QString ScriptRun::describe(JSValueRef exception)
+{
+    // Once the time limit has stopped the script, whatever it threw on the way out is the time-out.
+    if (m_context->timeLimitReached())
+        return timedOutMessage(m_limit);
+    const QString failed = Language::pick(QStringLiteral("Script failed"), QStringLiteral("Script lỗi"));
+    if (!exception)
+        return failed;
+    const JSContextRef context = m_context->get();
+    const JSObjectRef object = JSValueIsObject(context, exception) ? JSValueToObject(context, exception, nullptr)
+                                                                   : nullptr;
+    bool ok = false;
+    QString text;
+    if (object) {
+        if (const jsc::Completion message = m_context->property(object, QStringLiteral("message")); message.ok())
+            text = m_context->toQString(message.value, &ok);
+    } else {
+        text = m_context->toQString(exception, &ok);
+    }
+    if (!ok)
+        text = failed;
+    if (object) {
+        const jsc::Completion line = m_context->property(object, QStringLiteral("line"));
+        if (line.ok() && JSValueIsNumber(context, line.value)) {
+            const double number = JSValueToNumber(context, line.value, nullptr);
+            const int lineNumber = std::isfinite(number) ? int(std::int64_t(number)) : 0;
+            // Errors raised by the engine outside any script code (JSON.stringify of the result) carry line 0.
+            if (lineNumber > 0)
+                text += QStringLiteral(" (%1 %2)").arg(Language::pick(QStringLiteral("line"), QStringLiteral("dòng")))
+                            .arg(lineNumber);
+        }
+    }
+    return text;
+}
+
+Result<QString> ScriptRun::stringify(JSValueRef value)
+{
+    const JSContextRef context = m_context->get();
+    const auto nothing = [] {
+        return Result<QString>::failure(L::scriptReturnedNothing(QStringLiteral("process")));
+    };
+    if (!value || JSValueIsUndefined(context, value) || JSValueIsNull(context, value))
+        return nothing();
+    const auto stringForm = [&](JSValueRef v) {
+        const jsc::Completion c = m_context->toStringValue(v);
+        return c.ok() ? Result<QString>(m_context->toQString(c.value)) : Result<QString>::failure(describe(c.exception));
+    };
+    if (JSValueIsString(context, value) || JSValueIsNumber(context, value) || JSValueIsBoolean(context, value)
+        || JSValueIsBigInt(context, value))
+        return stringForm(value);
+
+    // Anything else as JSON indented by two spaces. A failure to convert ends the run with its own error,
+    // so "[object Object]" or an empty text never replaces the user's text.
+    const jsc::Completion json = m_context->property(nullptr, QStringLiteral("JSON"));
+    if (!json.ok())
+        return Result<QString>::failure(describe(json.exception));
+    const JSObjectRef jsonObject = JSValueIsObject(context, json.value) ? JSValueToObject(context, json.value, nullptr)
+                                                                         : nullptr;
+    if (jsonObject) {
+        const jsc::Completion method = m_context->property(jsonObject, QStringLiteral("stringify"));
+        if (!method.ok())
+            return Result<QString>::failure(describe(method.exception));
+        if (JSValueIsObject(context, method.value)) {
+            const jsc::Completion text = m_context->call(JSValueToObject(context, method.value, nullptr), jsonObject,
+                                                         {value, JSValueMakeNull(context), m_context->number(2)});
+            if (!text.ok())
+                return Result<QString>::failure(describe(text.exception));
+            if (!JSValueIsUndefined(context, text.value))
+                return stringForm(text.value);
+        }
+    }
+    // JSON cannot represent it: a function still reads as its source; nothing else has a useful text.
+    if (JSValueIsObject(context, value) && JSObjectIsFunction(context, JSValueToObject(context, value, nullptr)))
+        return stringForm(value);
+    return nothing();
+}
+
+void ScriptRun::release()
+{
+    for (auto &[id, timer] : m_timers)
+        delete timer.timer;
+    m_timers.clear();
+    m_network.reset();
+    m_context.reset();
+}
+
+} // namespace script

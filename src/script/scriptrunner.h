@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/result.h"
+
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+
+namespace script {
+
+/// Collects the console lines of one run for a caller that shows them. Keeps the first `maxLines`
+/// lines, each cut at `maxLineLength` characters, then one "…" line; later lines are dropped so a
+/// chatty script cannot exhaust memory. Any thread.
+class ScriptLog {
+public:
+    static constexpr qsizetype maxLines = 1000;
+    static constexpr qsizetype maxLineLength = 4000;
+
+    void append(const QString &line);
+    QStringList lines() const;
+
+private:
+    mutable QMutex m_lock;
+    QStringList m_lines;
+    bool m_truncated = false;
+};
+
+/// Runs one script preset: the user's `process(input, ctx)` in a fresh JavaScriptCore context on a
+/// thread of its own, after the shared library "lib.js" of the configuration folder.
+class ScriptRunner {
+public:
+    /// What the script learns about its run through `ctx`.
+    struct Env {
+        QString app;      // application id of the text's owner
+        QString appName;  // its display name
+        QString source;   // "selection" or "ocr"
+        QString preset;   // display name of the running preset
+    };
+    /// Receives each console line, without prefix, on the run's thread.
+    using LogReceiver = std::function<void(const QString &line)>;
+    /// Receives the result text, or the failure's ready user message.
+    using Completion = std::function<void(const Result<QString> &result)>;
+
+    static constexpr std::chrono::milliseconds timeLimit{30000};
+
+    ScriptRunner() = delete;
+
+    /// Starts a run and returns at once. `done` is called exactly once, within `deadline`, on the run's
+    /// thread or the deadline's thread; nothing of the run reaches the caller afterwards. A script that
+    /// never yields to the engine is stopped at the deadline, or abandoned with its thread when the
+    /// engine cannot stop it; nobody ever waits for that thread.
+    static void start(const QString &script, const QString &input, const Env &env, LogReceiver onLog,
+                      Completion done, std::chrono::milliseconds deadline = timeLimit);
+
+    /// Runs a script and blocks the calling thread until it completes (at most `deadline`).
+    /// Not on the main thread: the run may take that long.
+    static Result<QString> run(const QString &script, const QString &input, const Env &env,
+                               LogReceiver onLog = {}, std::chrono::milliseconds deadline = timeLimit);
+
+    /// The shared library file, "lib.js" in the configuration folder; only read, never created.
+    static QString libraryPath();
+
+    /// A request, in the resolved interface language, asking an outside AI assistant to write a script of
+    /// this kind: the required shape and the whole script API.
+    static QString aiPrompt();
+};
+
+} // namespace script

@@ -1,0 +1,41 @@
+#!/usr/bin/python3
+# A GTK 3 window with one text field for the text access tests.
+# Usage: gtktextclient.py TITLE TEXT START END   (selection offsets in code points)
+# Prints "ready" once the window is active with the selection made, then "text:" and the field's
+# text as a JSON array after every change.
+import json
+import sys
+
+import gi
+from gi.repository import GLib
+
+GLib.set_prgname("tvx-gtk-client")  # before GTK starts, so that it names the window class
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk  # noqa: E402
+
+title, text, start, end = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+Gtk.Settings.get_default().set_property("gtk-entry-select-on-focus", False)
+
+window = Gtk.Window(title=title)
+entry = Gtk.Entry()
+entry.set_text(text)
+window.add(entry)
+entry.connect("changed", lambda *_: print("text:" + json.dumps([entry.get_text()]), flush=True))
+
+ready = False
+
+
+def select():
+    global ready
+    entry.grab_focus()
+    entry.select_region(start, end)
+    if not ready:
+        ready = True
+        print("ready", flush=True)
+    return False
+
+
+window.connect("notify::is-active", lambda *_: window.is_active() and GLib.idle_add(select))
+window.connect("destroy", Gtk.main_quit)
+window.show_all()
+Gtk.main()

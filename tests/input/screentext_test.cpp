@@ -1,0 +1,94 @@
+#include "input/screentext.h"
+#include "model/language.h"
+#include "platform/fake/fakeregiongrab.h"
+#include "platform/fake/faketextrecognizer.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+
+using input::ScreenText::Outcome;
+using platform::RecognizedLine;
+using Grab = platform::RegionGrab::Outcome;
+
+namespace {
+
+QImage someImage()
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+struct Case {
+    const char *name;
+    Language::Value language;
+    std::optional<QString> heldModifiers;
+    Grab grab;
+    std::vector<RecognizedLine> lines;
+    std::optional<QString> recognizerError;
+    Outcome::Kind expectedKind;
+    QString expectedValue;
+    int expectedGrabs;
+};
+
+const Case cases[] = {
+    {"modifiers still held: no selection is started", Language::english, QStringLiteral("Super+Alt"),
+     {Grab::captured, someImage(), {}}, {{QStringLiteral("text"), QRect(0, 0, 10, 10)}}, std::nullopt,
+     Outcome::failed, QStringLiteral("Super+Alt is still held down"), 0},
+    {"escape during the selection", Language::english, std::nullopt, {Grab::cancelled, {}, {}}, {}, std::nullopt,
+     Outcome::cancelled, QString(), 1},
+    {"the screen cannot be read", Language::english, std::nullopt,
+     {Grab::failed, {}, QStringLiteral("screencapture would not run (no screen)")}, {}, std::nullopt, Outcome::failed,
+     QStringLiteral("screencapture would not run (no screen)"), 1},
+    {"captured pixels unreadable", Language::english, std::nullopt, {Grab::captured, QImage(), {}}, {}, std::nullopt,
+     Outcome::failed, QStringLiteral("the captured image could not be read"), 1},
+    {"captured pixels unreadable, in Vietnamese", Language::vietnamese, std::nullopt, {Grab::captured, QImage(), {}},
+     {}, std::nullopt, Outcome::failed, QStringLiteral("không đọc được ảnh vừa chụp"), 1},
+    {"the engine fails", Language::english, std::nullopt, {Grab::captured, someImage(), {}}, {},
+     QStringLiteral("text recognition failed"), Outcome::failed, QStringLiteral("text recognition failed"), 1},
+    {"only blank lines", Language::english, std::nullopt, {Grab::captured, someImage(), {}},
+     {{QStringLiteral(" "), QRect(0, 0, 10, 10)}, {QString(), QRect(0, 20, 10, 10)}}, std::nullopt, Outcome::failed,
+     QStringLiteral("no text was found in the selected region"), 1},
+    {"no lines, in Vietnamese", Language::vietnamese, std::nullopt, {Grab::captured, someImage(), {}}, {},
+     std::nullopt, Outcome::failed, QStringLiteral("không thấy chữ nào trong vùng đã chọn"), 1},
+    // Two columns: the engine reads the left one first, though the right one starts higher; a tall box
+    // whose centre lies between two short ones goes between them.
+    {"lines come top to bottom by their centre", Language::english, std::nullopt, {Grab::captured, someImage(), {}},
+     {{QStringLiteral("left top"), QRect(0, 40, 100, 20)},
+      {QStringLiteral("left bottom"), QRect(0, 200, 100, 20)},
+      {QStringLiteral("right first"), QRect(300, 10, 100, 20)},
+      {QStringLiteral("tall middle"), QRect(150, 20, 100, 200)}},
+     std::nullopt, Outcome::text, QStringLiteral("right first\nleft top\ntall middle\nleft bottom"), 1},
+};
+
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ScreenTextCase : public ::testing::TestWithParam<Case> {};
+
+} // namespace
+
+TEST_P(ScreenTextCase, EndsAsExpected)
+{
+    const Case &c = GetParam();
+    Language::setResolved(c.language);
+    platform::FakeRegionGrab grab;
+    grab.next = c.grab;
+    platform::FakeTextRecognizer recognizer;
+    recognizer.lines = c.lines;
+    recognizer.error = c.recognizerError;
+
+    const Outcome outcome =
+        input::ScreenText::selectRegionAndRecognize(grab, recognizer, [&] { return c.heldModifiers; });
+
+    EXPECT_EQ(outcome.kind, c.expectedKind);
+    EXPECT_EQ(outcome.value.toStdString(), c.expectedValue.toStdString());
+    EXPECT_EQ(grab.grabs, c.expectedGrabs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenTextCase, ::testing::ValuesIn(cases),
+                         [](const auto &info) { return "case" + std::to_string(info.index); });

@@ -1,0 +1,270 @@
+// Reading and replacing the selection of real GTK 3 and Qt 6 text fields on a private display with a window
+// manager and the AT-SPI bus.
+#include "input/capabilitystore.h"
+#include "input/clipboardrestore.h"
+#include "input/textaccess.h"
+#include "model/language.h"
+#include "platform/linux/atspiaccessibility.h"
+#include "platform/linux/qtclipboard.h"
+#include "platform/linux/x11frontmostapp.h"
+#include "platform/linux/x11keysender.h"
+#include "platform/linux/x11modifierstate.h"
+#include "platform/syntheticeventmarker.h"
+#include "support/temphome.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QImage>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMimeData>
+#include <QProcess>
+#include <QTest>
+#include <QWidget>
+#include <QTime>
+#include <QDebug>
+
+#include <future>
+
+using input::AppCapabilities;
+using input::AppCapability;
+using input::CaptureMethod;
+namespace TextAccess = input::TextAccess;
+
+namespace {
+
+constexpr int deadlineMs = 60000;
+
+bool eventually(const std::function<bool()> &condition, int ms = deadlineMs)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        QTest::qWait(20);
+    return condition();
+}
+
+/// Runs `work` on a thread of its own, as the pipeline does, while this (main) thread keeps serving the
+/// clipboard and the event loop.
+template <class F>
+auto onPipeline(F work) -> decltype(work())
+{
+    auto done = std::async(std::launch::async, std::move(work));
+    eventually([&] { return done.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
+    return done.get();
+}
+
+/// A text field in another process, which reports its text after every change.
+class TextClient {
+public:
+    TextClient(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+        : m_title(arguments.value(0))
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            while (m_process.canReadLine())
+                m_lines << QString::fromUtf8(m_process.readLine()).trimmed();
+        });
+        m_process.start(program, arguments);
+    }
+    ~TextClient()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+
+    /// Brings the window to the front and waits until it has its selection.
+    bool activate()
+    {
+        if (!m_process.waitForStarted(deadlineMs))
+            return false;
+        QProcess::execute(QStringLiteral("timeout"),
+                          {QStringLiteral("30"), QStringLiteral("xdotool"), QStringLiteral("search"),
+                           QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                           m_title, QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+        return eventually([this] { return m_lines.contains(QStringLiteral("ready")); });
+    }
+    bool waitForText(const QString &expected)
+    {
+        return eventually([&] { return lastText() == expected; });
+    }
+    std::optional<QString> lastText() const
+    {
+        for (auto it = m_lines.crbegin(); it != m_lines.crend(); ++it) {
+            if (it->startsWith(QLatin1String("text:")))
+                return QJsonDocument::fromJson(it->mid(5).toUtf8()).array().at(0).toString();
+        }
+        return std::nullopt;
+    }
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QString m_title;
+    QProcess m_process;
+    QStringList m_lines;
+};
+
+class TextAccessX11Test : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        Language::setResolved(Language::english);
+    }
+
+    QProcessEnvironment environment() const { return QProcessEnvironment::systemEnvironment(); }
+    TextClient gtkClient(const QString &title, const QString &text, int start, int end,
+                         QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
+    {
+        return {QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(TVX_GTK_TEXT_CLIENT), title, text, QString::number(start), QString::number(end)}, env};
+    }
+    std::optional<AppCapabilities> learned(qint64 pid)
+    {
+        const auto app = frontmost.frontmost();
+        return app && app->pid == pid ? store.get(app->bundleID) : std::nullopt;
+    }
+
+    /// Reads the selection of the window in front and writes `result` over it, as a request does.
+    std::pair<std::optional<CaptureMethod>, std::optional<CaptureMethod>> readAndReplace(const QString &expected,
+                                                                                          const QString &result)
+    {
+        qDebug() << "snapshot" << QTime::currentTime();
+        const auto focus = TextAccess::snapshotFocus(services);
+        qDebug() << "read" << QTime::currentTime() << focus.note;
+        const auto capture = onPipeline([&] { return TextAccess::readSelection(services, focus, false, diagnostics); });
+        qDebug() << "done" << QTime::currentTime() << diagnostics.ax << diagnostics.clipboard;
+        EXPECT_TRUE(capture) << diagnostics.ax.toStdString() << " / " << diagnostics.clipboard.toStdString();
+        if (!capture)
+            return {};
+        EXPECT_EQ(capture->text, expected);
+        QString note;
+        const auto written = onPipeline([&] { return TextAccess::replaceSelection(services, *capture, result, note); });
+        EXPECT_TRUE(written) << note.toStdString();
+        return {capture->method, written};
+    }
+
+    platform::AtspiAccessibility ax;
+    platform::QtClipboard clipboard;
+    input::ClipboardRestore restore{clipboard};
+    platform::SyntheticEventMarker marker;
+    platform::X11KeySender keys{marker};
+    platform::X11ModifierState modifiers;
+    platform::X11FrontmostApp frontmost;
+    input::CapabilityStore store{path(QStringLiteral("app-capabilities.json"))};
+    input::TextAccessServices services{ax, clipboard, restore, keys, modifiers, frontmost, store};
+    input::CaptureDiagnostics diagnostics;
+};
+
+TEST_F(TextAccessX11Test, Gtk3FieldIsReadAndReplacedThroughAccessibility)
+{
+    auto client = gtkClient(QStringLiteral("tvx gtk field"), QStringLiteral("Grüße 👍 from GTK"), 8, 12);
+    ASSERT_TRUE(client.activate());
+    const auto [read, written] = readAndReplace(QStringLiteral("from"), QStringLiteral("aus 🌍"));
+    EXPECT_EQ(read, CaptureMethod::accessibility);
+    EXPECT_EQ(written, CaptureMethod::accessibility);
+    EXPECT_TRUE(client.waitForText(QStringLiteral("Grüße 👍 aus 🌍 GTK"))) << client.lastText().value_or("-").toStdString();
+    EXPECT_EQ(learned(client.pid()), (AppCapabilities{AppCapability::accessibility, AppCapability::accessibility}));
+
+    const auto app = frontmost.frontmost();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->bundleID, QStringLiteral("Tvx-gtk-client"));
+    EXPECT_EQ(app->name, QStringLiteral("Tvx-gtk-client"));
+    EXPECT_FALSE(platform::isOwnApplication(*app));
+}
+
+TEST_F(TextAccessX11Test, Qt6FieldWithAnEmojiBeforeTheSelectionIsReadAndReplacedThroughAccessibility)
+{
+    // "👍" takes two UTF-16 units: the selection "world" starts at 9.
+    TextClient client(QStringLiteral(TVX_QT_TEXT_CLIENT),
+                      {QStringLiteral("tvx qt field"), QStringLiteral("👍 hello world!"), QStringLiteral("9"),
+                       QStringLiteral("14")},
+                      environment());
+    ASSERT_TRUE(client.activate());
+    const auto [read, written] = readAndReplace(QStringLiteral("world"), QStringLiteral("wide 🌍"));
+    EXPECT_EQ(read, CaptureMethod::accessibility);
+    EXPECT_EQ(written, CaptureMethod::accessibility);
+    EXPECT_TRUE(client.waitForText(QStringLiteral("👍 hello wide 🌍!"))) << client.lastText().value_or("-").toStdString();
+    EXPECT_EQ(learned(client.pid()), (AppCapabilities{AppCapability::accessibility, AppCapability::accessibility}));
+}
+
+TEST_F(TextAccessX11Test, ApplicationWithoutAccessibilityGetsCopyAndPasteAndTheClipboardComesBack)
+{
+    const QByteArray png = [] {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }();
+    auto *users = new QMimeData;
+    users->setText(QStringLiteral("the user's text"));
+    users->setData(QStringLiteral("image/png"), png);
+    QGuiApplication::clipboard()->setMimeData(users);
+    const auto usersClipboard = clipboard.snapshot();
+    const auto isUsersClipboard = [&] {
+        const QMimeData *now = QGuiApplication::clipboard()->mimeData();
+        return now && now->text() == QLatin1String("the user's text") && now->data(QStringLiteral("image/png")) == png;
+    };
+
+    QProcessEnvironment noAccessibility = environment();
+    noAccessibility.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    auto client = gtkClient(QStringLiteral("tvx plain field"), QStringLiteral("copy me, paste there"), 0, 7,
+                            noAccessibility);
+    ASSERT_TRUE(client.activate());
+    const auto [read, written] = readAndReplace(QStringLiteral("copy me"), QStringLiteral("pasted"));
+    EXPECT_EQ(read, CaptureMethod::clipboard);
+    EXPECT_EQ(written, CaptureMethod::clipboard);
+    EXPECT_TRUE(client.waitForText(QStringLiteral("pasted, paste there")))
+        << client.lastText().value_or("-").toStdString();
+    EXPECT_TRUE(eventually(isUsersClipboard));
+    EXPECT_EQ(clipboard.snapshot(), usersClipboard);
+    EXPECT_EQ(learned(client.pid()), (AppCapabilities{AppCapability::clipboard, AppCapability::clipboard}));
+
+    // Learned: the next read goes straight to the copy.
+    diagnostics = {};
+    const auto focus = TextAccess::snapshotFocus(services);
+    const auto again = onPipeline([&] { return TextAccess::readSelection(services, focus, false, diagnostics); });
+    EXPECT_EQ(diagnostics.ax, QStringLiteral("skipped (this app is known to be clipboard-only)"));
+    EXPECT_FALSE(again); // the paste left no selection
+    EXPECT_EQ(diagnostics.clipboard, QStringLiteral("Ctrl+C copied nothing — no text is selected"));
+    EXPECT_TRUE(eventually(isUsersClipboard));
+}
+
+TEST_F(TextAccessX11Test, WaitsUntilHeldModifiersAreLetGo)
+{
+    const auto xdotool = [](const QStringList &args) { return QProcess::execute(QStringLiteral("xdotool"), args); };
+    ASSERT_EQ(xdotool({QStringLiteral("keydown"), QStringLiteral("shift"), QStringLiteral("alt")}), 0);
+    services.timing.modifierWaitMs = 200;
+    EXPECT_EQ(onPipeline([&] { return TextAccess::waitForModifiersClear(services); }), QStringLiteral("Alt+Shift"));
+
+    services.timing.modifierWaitMs = deadlineMs;
+    auto waiting = std::async(std::launch::async, [&] { return TextAccess::waitForModifiersClear(services); });
+    ASSERT_EQ(xdotool({QStringLiteral("keyup"), QStringLiteral("shift"), QStringLiteral("alt")}), 0);
+    ASSERT_TRUE(eventually([&] { return waiting.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(waiting.get(), std::nullopt);
+}
+
+TEST_F(TextAccessX11Test, ActiveWindowTitleLosesItsCounter)
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("(3) Inbox — tvx"));
+    window.show();
+    QProcess::execute(QStringLiteral("timeout"),
+                      {QStringLiteral("30"), QStringLiteral("xdotool"), QStringLiteral("search"), QStringLiteral("--sync"),
+                       QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("Inbox — tvx"),
+                       QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+    const qint64 ownPid = QCoreApplication::applicationPid();
+    ASSERT_TRUE(eventually([&] { return frontmost.frontmost().value_or(platform::RunningApp{}).pid == ownPid; }));
+    EXPECT_TRUE(platform::isOwnApplication(*frontmost.frontmost()));
+    EXPECT_EQ(TextAccess::focusedWindowTitle(services, ownPid), QStringLiteral("Inbox — tvx"));
+    EXPECT_EQ(TextAccess::focusedWindowTitle(services, ownPid + 1), std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,226 @@
+// Global shortcuts on a real X display: xdotool types into a Qt text field while the engine listens.
+#include "input/triggerclock.h"
+#include "input/triggerengine.h"
+#include "platform/keycodes.h"
+#include "platform/linux/x11globalhotkey.h"
+#include "platform/linux/x11keyboardhook.h"
+#include "platform/linux/x11keysender.h"
+#include "platform/syntheticeventmarker.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace platform::KeyCodes;
+
+namespace {
+
+constexpr int deadlineMs = 20000;
+constexpr quint16 kA = 0, kC = 8, kJ = 38, kK = 40, kP = 35;
+
+bool waitFor(const std::function<bool()> &condition, int ms = deadlineMs)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// Runs xdotool without blocking the main thread, which has to answer the keyboard hook meanwhile.
+void xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    ASSERT_TRUE(waitFor([&] { return process.state() == QProcess::NotRunning; })) << arguments.join(' ').toStdString();
+    ASSERT_EQ(process.exitCode(), 0) << arguments.join(' ').toStdString();
+}
+
+// Records the key presses the field receives.
+class KeyLog : public QObject {
+public:
+    QList<std::pair<int, Qt::KeyboardModifiers>> presses;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            presses.append({key->key(), key->modifiers()});
+        }
+        return false;
+    }
+    bool contains(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) const { return presses.contains({key, mods}); }
+};
+
+KeyBinding binding(QString id, Trigger trigger, TriggerAction action, bool passthrough = true, qint64 timeoutMs = 60000)
+{
+    TriggerTuning tuning;
+    tuning.unboundKeyPassthrough = passthrough;
+    tuning.leaderTimeoutMs = timeoutMs;
+    return KeyBinding{id, trigger, action, true, AppScope::all(), tuning, std::nullopt};
+}
+
+const auto leftAltDoubleTap = Trigger::modifierDoubleTap({ModifierKind::option, ModifierSide::left});
+
+class TriggersX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        field.setWindowTitle(QStringLiteral("trigger-target"));
+        field.installEventFilter(&keys);
+        field.resize(300, 40);
+        field.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&field, deadlineMs));
+        xdotool({"search", "--sync", "--onlyvisible", "--name", "trigger-target", "windowactivate", "--sync"});
+        ASSERT_TRUE(waitFor([&] { return field.hasFocus() && QApplication::activeWindow() == &field; }));
+
+        engine.onEvent = [this](const TriggerEvent &event) { events.push_back(event); };
+        engine.setChords({{kA, "p-a"}});
+        ASSERT_TRUE(engine.start());
+    }
+
+    void TearDown() override
+    {
+        // Whatever happened, the keyboard is free again and plain typing reaches the field.
+        EXPECT_TRUE(waitFor([&] { return !hook.holdsKeyboard(); }));
+        expectTypingReachesField();
+        engine.stop();
+    }
+
+    void expectTypingReachesField()
+    {
+        field.clear();
+        xdotool({"type", "--delay", "20", "plain"});
+        EXPECT_TRUE(waitFor([&] { return field.text() == QLatin1String("plain"); })) << field.text().toStdString();
+    }
+
+    bool waitForEvents(std::vector<TriggerEvent> expected)
+    {
+        const bool arrived = waitFor([&] { return events.size() >= expected.size(); });
+        QTest::qWait(50);   // anything beyond what was expected would show up here too
+        return arrived && events == expected;
+    }
+
+    void armByDoubleTap()
+    {
+        xdotool({"key", "--delay", "40", "Alt_L", "Alt_L"});
+        ASSERT_TRUE(waitFor([&] { return !events.empty(); }));
+        ASSERT_EQ(events.back(), TriggerEvent::leaderArmed(TextSource::selection));
+        // The grab follows the event on the hook's thread.
+        ASSERT_TRUE(waitFor([&] { return hook.holdsKeyboard(); }));
+    }
+
+    QLineEdit field;
+    KeyLog keys;
+    platform::SyntheticEventMarker marker;
+    platform::X11KeyboardHook hook{marker};
+    input::SteadyTriggerClock clock;
+    input::TriggerEngine engine{hook, clock};
+    std::vector<TriggerEvent> events;
+};
+
+} // namespace
+
+TEST_F(TriggersX11Test, BoundComboIsSwallowedAndUnboundOneReachesTheField)
+{
+    engine.setBindings({binding("fix", Trigger::keyCombo(kK, {ModifierKind::control, ModifierKind::option}),
+                                TriggerAction::runPreset("fix"))});
+    xdotool({"key", "ctrl+alt+k"});
+    EXPECT_TRUE(waitForEvents({TriggerEvent::preset("fix", TextSource::selection)}));
+    xdotool({"key", "ctrl+alt+j"});
+    EXPECT_TRUE(waitFor([&] { return keys.contains(Qt::Key_J, Qt::ControlModifier | Qt::AltModifier); }));
+    EXPECT_FALSE(keys.contains(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier));
+    EXPECT_EQ(events.size(), 1u);
+}
+
+TEST_F(TriggersX11Test, DoubleTapArmsTheLeaderAndAChordIsSwallowed)
+{
+    engine.setBindings({binding("leader", leftAltDoubleTap, TriggerAction::enterLeader())});
+    ASSERT_NO_FATAL_FAILURE(armByDoubleTap());
+    xdotool({"key", "a"});
+    EXPECT_TRUE(waitForEvents({TriggerEvent::leaderArmed(TextSource::selection), TriggerEvent::chord(kA, TextSource::selection)}));
+    EXPECT_FALSE(keys.contains(Qt::Key_A));
+}
+
+TEST_F(TriggersX11Test, OtherKeyWhileArmedPassesOrIsSwallowedByTheBinding)
+{
+    engine.setBindings({binding("leader", leftAltDoubleTap, TriggerAction::enterLeader(), true)});
+    ASSERT_NO_FATAL_FAILURE(armByDoubleTap());
+    xdotool({"key", "b"});
+    EXPECT_TRUE(waitFor([&] { return field.text() == QLatin1String("b"); })) << field.text().toStdString();
+    EXPECT_TRUE(waitForEvents({TriggerEvent::leaderArmed(TextSource::selection), TriggerEvent::leaderDisarmed()}));
+
+    engine.setBindings({binding("leader", leftAltDoubleTap, TriggerAction::enterLeader(), false)});
+    events.clear();
+    field.clear();
+    ASSERT_NO_FATAL_FAILURE(armByDoubleTap());
+    xdotool({"key", "c"});
+    EXPECT_TRUE(waitForEvents({TriggerEvent::leaderArmed(TextSource::selection), TriggerEvent::leaderDisarmed()}));
+    EXPECT_FALSE(keys.contains(Qt::Key_C));
+    EXPECT_EQ(field.text(), QString());
+}
+
+TEST_F(TriggersX11Test, EscapeDisarmsAndIsSwallowed)
+{
+    engine.setBindings({binding("leader", leftAltDoubleTap, TriggerAction::enterLeader())});
+    ASSERT_NO_FATAL_FAILURE(armByDoubleTap());
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitForEvents({TriggerEvent::leaderArmed(TextSource::selection), TriggerEvent::leaderDisarmed()}));
+    EXPECT_FALSE(keys.contains(Qt::Key_Escape));
+}
+
+TEST_F(TriggersX11Test, LeaderTimesOut)
+{
+    engine.setBindings({binding("leader", leftAltDoubleTap, TriggerAction::enterLeader(), true, 300)});
+    ASSERT_NO_FATAL_FAILURE(armByDoubleTap());
+    EXPECT_TRUE(waitForEvents({TriggerEvent::leaderArmed(TextSource::selection), TriggerEvent::leaderDisarmed()}));
+}
+
+TEST_F(TriggersX11Test, OurOwnSyntheticChordPassesUntouched)
+{
+    engine.setBindings({binding("copy", Trigger::keyCombo(kC, {ModifierKind::control}), TriggerAction::runPreset("copy"))});
+    platform::X11KeySender sender(marker);
+    ASSERT_TRUE(sender.postChord(kC, controlFlag));
+    EXPECT_TRUE(waitFor([&] { return keys.contains(Qt::Key_C, Qt::ControlModifier); }));
+    EXPECT_TRUE(waitForEvents({}));
+
+    // The same keys from another program fire the binding.
+    keys.presses.clear();
+    xdotool({"key", "ctrl+c"});
+    EXPECT_TRUE(waitForEvents({TriggerEvent::preset("copy", TextSource::selection)}));
+    EXPECT_FALSE(keys.contains(Qt::Key_C, Qt::ControlModifier));
+}
+
+TEST_F(TriggersX11Test, RescueHotKeyWorksWhileTheEngineIsStopped)
+{
+    engine.stop();
+    platform::X11GlobalHotKey rescue;
+    int presses = 0;
+    ASSERT_TRUE(rescue.install(kP, controlFlag | optionFlag | commandFlag, [&] { ++presses; }));
+    xdotool({"key", "ctrl+alt+super+p"});
+    EXPECT_TRUE(waitFor([&] { return presses == 1; }));
+    EXPECT_FALSE(keys.contains(Qt::Key_P, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    // The pause action would start the engine again.
+    ASSERT_TRUE(engine.start());
+}
+
+TEST_F(TriggersX11Test, CombinationOwnedByAnotherProgramIsReportedUnavailable)
+{
+    platform::X11GlobalHotKey otherProgram;
+    ASSERT_TRUE(otherProgram.install(kJ, controlFlag | optionFlag, [] {}));
+    QStringList unavailable;
+    engine.onUnavailable = [&](const QStringList &ids) { unavailable = ids; };
+    engine.setBindings({binding("taken", Trigger::keyCombo(kJ, {ModifierKind::control, ModifierKind::option}),
+                                TriggerAction::openPalette()),
+                        binding("free", Trigger::keyCombo(kK, {ModifierKind::control, ModifierKind::option}),
+                                TriggerAction::openPalette())});
+    EXPECT_TRUE(waitFor([&] { return unavailable == QStringList{"taken"}; }));
+    xdotool({"key", "ctrl+alt+k"});
+    EXPECT_TRUE(waitForEvents({TriggerEvent::palette()}));
+}

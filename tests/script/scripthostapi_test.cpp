@@ -1,0 +1,222 @@
+#include "scripttest.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <unistd.h>
+
+namespace {
+
+/// One HTTP/1.1 request per connection on 127.0.0.1, answered by a handler.
+class LoopbackHttpServer : public QObject {
+public:
+    struct Request {
+        QByteArray method;
+        QByteArray path;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+    };
+    using Handler = std::function<QByteArray(const Request &)>;
+
+    explicit LoopbackHttpServer(Handler handler) : m_handler(std::move(handler))
+    {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    const QList<Request> &requests() const { return m_requests; }
+
+    static QByteArray response(int status, const QByteArray &contentType, const QByteArray &body)
+    {
+        return "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: " + contentType
+             + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        Request request;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        const QList<QByteArray> first = lines.constFirst().trimmed().split(' ');
+        request.method = first.value(0);
+        request.path = first.value(1);
+        qsizetype length = 0;
+        for (const QByteArray &line : lines.mid(1)) {
+            const qsizetype colon = line.indexOf(':');
+            const QByteArray name = line.left(colon).trimmed();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            request.headers.append({name, value});
+            if (name.compare("content-length", Qt::CaseInsensitive) == 0)
+                length = value.toLongLong();
+        }
+        if (buffer.size() < end + 4 + length)
+            return;
+        request.body = buffer.mid(end + 4, length);
+        m_buffers.remove(socket);
+        m_requests.append(request);
+        socket->write(m_handler(request));
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    Handler m_handler;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<Request> m_requests;
+};
+
+/// An existing file that no one may open for writing, root included: a read-only file for a normal user;
+/// for root, who may write anything, the file of a running program ("text file busy").
+class UnwritableFile {
+public:
+    explicit UnwritableFile(const QString &path)
+    {
+        if (geteuid() != 0) {
+            writeFile(path, "keep me");
+            QFile::setPermissions(path, QFile::ReadOwner);
+            return;
+        }
+        EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_program.start(path, {QStringLiteral("600")});
+        EXPECT_TRUE(m_program.waitForStarted());
+    }
+    ~UnwritableFile()
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.kill();
+            m_program.waitForFinished();
+        }
+    }
+
+private:
+    QProcess m_program;
+};
+
+} // namespace
+
+class ScriptHostTest : public ScriptTest {};
+
+TEST_F(ScriptHostTest, FilesUnderTheHome)
+{
+    for (const char *name : {"B", "a", ".hidden", "_x", "é", "😀", "\xef\xac\x80"})
+        writeFile(path(QStringLiteral("notes/") + QString::fromUtf8(name)), "");
+    writeFile(path("notes/bad.bin"), "ok \xff\xfe");
+    const QString source = R"(function process() {
+  const out = [];
+  fs.write('~/notes/a.txt', 'một');
+  fs.append('~/notes/a.txt', ' + two');
+  fs.append('~/notes/new.txt', 'fresh');
+  out.push(fs.read('~/notes/a.txt'), fs.read('~/notes/new.txt'));
+  out.push(fs.exists('~/notes'), fs.exists('~/notes/none'), fs.exists('~'));
+  out.push(fs.list('~/notes').join(','));
+  const attempts = [['missing', () => fs.read('~/missing.txt')], ['not UTF-8', () => fs.read('~/notes/bad.bin')],
+                    ['no folder', () => fs.write('~/nowhere/x.txt', 'x')], ['not a folder', () => fs.list('~/notes/B')]];
+  for (const [label, attempt] of attempts) {
+    try { attempt(); out.push(label + ': no error'); } catch (e) { out.push(label + ': ' + e.message); }
+  }
+  return out.join('\n');
+})";
+    const QStringList expected = {
+        "một + two", "fresh", "true", "false", "true",
+        // Code point order: "B" before "a", U+FB00 before U+1F600 (UTF-16 order would swap those two).
+        QString::fromUtf8(".hidden,B,_x,a,a.txt,bad.bin,new.txt,é,\xef\xac\x80,😀"),
+        "missing: ~/missing.txt: No such file or directory",
+        "not UTF-8: ~/notes/bad.bin: not valid UTF-8 text",
+        "no folder: ~/nowhere/x.txt: No such file or directory",
+        "not a folder: ~/notes/B: Not a directory",
+    };
+    EXPECT_EQ(outcomeText(run(source)), expected.join('\n'));
+    EXPECT_EQ(readFile(path("notes/a.txt")), "một + two");
+    EXPECT_FALSE(QFile::exists(path("nowhere")));
+}
+
+TEST_F(ScriptHostTest, AppendNeverReplacesAFileItCannotOpen)
+{
+    const UnwritableFile busy(path("busy"));
+    const QByteArray before = readFile(path("busy"));
+    const Result<QString> result =
+        run("function process() { try { fs.append('~/busy', 'x'); return 'appended'; }"
+            " catch (e) { return 'refused: ' + e.message; } }");
+    EXPECT_TRUE(outcomeText(result).startsWith("refused: ~/busy: ")) << outcomeText(result).toStdString();
+    EXPECT_EQ(readFile(path("busy")), before);
+}
+
+TEST_F(ScriptHostTest, FetchAgainstALoopbackServer)
+{
+    LoopbackHttpServer server([](const LoopbackHttpServer::Request &request) {
+        if (request.path == "/json")
+            return LoopbackHttpServer::response(200, "application/json", R"({"a": 1})");
+        if (request.path == "/missing")
+            return LoopbackHttpServer::response(404, "text/plain", "not here");
+        if (request.path == "/latin1")
+            return LoopbackHttpServer::response(200, "text/plain", "caf\xe9");
+        QByteArrayList contentTypes;
+        for (const auto &[name, value] : request.headers) {
+            if (name.compare("content-type", Qt::CaseInsensitive) == 0)
+                contentTypes.append(value);
+        }
+        return LoopbackHttpServer::response(200, "text/plain",
+                                            request.method + "|" + contentTypes.join(',') + "|" + request.body);
+    });
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+
+    const QString source = R"(async function process(input) {
+  const {base, refusedURL} = JSON.parse(input);
+  const found = await fetch(base + '/json');
+  const missing = await fetch(base + '/missing');
+  let bad = '';
+  try { missing.json(); } catch (e) { bad = e.name; }
+  const echo = async (opts) => (await fetch(base + '/echo', opts)).text();
+  const thrown = [];
+  for (const attempt of [() => fetch('::nope'),
+                         () => fetch(base + '/json', {headers: {'X-A': '1\r\nX-B: 2'}}),
+                         () => fetch(base + '/json', {headers: {'X\nB': '1'}}),
+                         () => fetch(base + '/json', {headers: {'X-A': 'a\0b'}}),
+                         () => fetch(base + '/json', {method: 'GET / HTTP/1.1\r\nX: y'})]) {
+    try { attempt(); thrown.push('sent'); } catch (e) { thrown.push(e.message.startsWith('fetch: ') ? 'threw' : e.message); }
+  }
+  let refused = '';
+  try { await fetch(refusedURL); } catch (e) { refused = e instanceof Error ? 'rejected' : 'odd'; }
+  return [found.status, found.ok, found.json().a, found.headers['Content-Type'],
+          missing.status, missing.ok, missing.text(), bad,
+          await echo({method: 'post', body: {x: 1}}),
+          await echo({method: 'PUT', headers: {'content-type': 'text/plain'}, body: {x: 1}}),
+          await echo({method: 'POST', body: 'plain'}),
+          (await fetch(base + '/latin1')).text() === '' ? 'empty' : 'decoded',
+          thrown.join(','), refused].join('\n');
+})";
+    const QJsonObject input{{"base", server.base()},
+                            {"refusedURL", QStringLiteral("http://127.0.0.1:%1/").arg(closedPort)}};
+    const QStringList expected = {
+        "200", "true", "1", "application/json",
+        "404", "false", "not here", "SyntaxError",
+        "POST|application/json|{\"x\":1}",
+        "PUT|text/plain|{\"x\":1}",
+        "POST||plain",
+        "empty",
+        "threw,threw,threw,threw,threw",
+        "rejected",
+    };
+    EXPECT_EQ(outcomeText(run(source, QString::fromUtf8(QJsonDocument(input).toJson(QJsonDocument::Compact)))),
+              expected.join('\n'));
+    // Nothing of the refused requests went out.
+    EXPECT_EQ(server.requests().size(), 6);
+}

@@ -1,0 +1,212 @@
+#include "scripttest.h"
+
+#include "model/messages.h"
+#include "model/scriptapireference.h"
+
+#include <QDir>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTest>
+
+using script::ScriptRunner;
+
+namespace {
+
+const QString nothing = QStringLiteral("error: ") + L::scriptReturnedNothing(QStringLiteral("process"));
+
+/// Threads of runs still alive in this process (named by the runner).
+int liveScriptThreads()
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "tvx-script")
+            ++count;
+    }
+    return count;
+}
+
+bool waitUntil(const std::function<bool()> &condition)
+{
+    const QDeadlineTimer deadline(20s);
+    while (!condition() && !deadline.hasExpired())
+        QTest::qWait(10);
+    return condition();
+}
+
+} // namespace
+
+class ScriptRunnerTest : public ScriptTest {};
+
+TEST_F(ScriptRunnerTest, ResultsAndFailuresOfProcess)
+{
+    struct Case {
+        const char *what;
+        QString library;
+        QString source;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"plain process", {}, "function process(input) { return input.toUpperCase(); }", "INPUT"},
+        {"async process", {}, "async function process(input) { await null; return input + '!'; }", "input!"},
+        {"number", {}, "function process() { return 42; }", "42"},
+        {"boolean", {}, "function process() { return true; }", "true"},
+        {"object as JSON indented by two spaces", {}, "function process() { return {a: 1, b: [true]}; }",
+         "{\n  \"a\": 1,\n  \"b\": [\n    true\n  ]\n}"},
+        {"empty string is a result", {}, "function process() { return ''; }", ""},
+        {"ctx getters", {},
+         "function process(input, ctx) { return [ctx.getApp(), ctx.getAppName(), ctx.getSource(), ctx.getPreset(),"
+         " ctx.getHome()].join('|'); }",
+         "org.gnome.TextEditor|Text Editor|ocr|Tidy|" + QDir::homePath()},
+        {"library evaluated first", "function shout(s) { return s + '!'; }",
+         "function process(input) { return shout(input); }", "input!"},
+        {"no process", {}, "function other() { return 1; }",
+         "error: " + L::scriptNoEntryPoint(QStringLiteral("process"))},
+        {"no return statement", {}, "function process() { }", nothing},
+        {"null from a promise", {}, "async function process() { return null; }", nothing},
+        {"thrown string unchanged", {}, "function process() { throw 'Not recognized'; }", "error: Not recognized"},
+        {"rejected promise", {}, "async function process() {\n  await null;\n  throw new Error('boom');\n}",
+         "error: boom (line 3)"},
+        {"rejected with undefined", {}, "function process() { return Promise.reject(undefined); }",
+         "error: undefined"},
+        {"syntax error", {}, "var a = 1;\nvar b = (;\n", "error: Unexpected token ';' (line 2)"},
+        {"syntax error in the library", "\n\nlet = ;", "function process() { return 'x'; }",
+         "error: Unexpected token ';' (line 3)"},
+        {"uncaught fs failure", {}, "async function process() { return fs.read('~/missing.txt'); }",
+         "error: ~/missing.txt: No such file or directory (line 1)"},
+        {"timer callback throws", {},
+         "function process() { setTimeout(() => { throw 'late'; }); return new Promise(() => {}); }",
+         "error: late"},
+        // Turning the result into text fails with its own error: never "[object Object]" or "".
+        {"toJSON throws", {}, "function process() { return {toJSON() { throw 'no JSON'; }}; }", "error: no JSON"},
+        {"toJSON gives nothing", {}, "function process() { return {toJSON() {}}; }", nothing},
+        {"cyclic object", {}, "function process() { const o = {}; o.self = o; return o; }",
+         "error: JSON.stringify cannot serialize cyclic structures."},
+        {"no JSON global", {}, "function process() { const o = {a: 1}; delete globalThis.JSON; return o; }", nothing},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.library.isNull())
+            QFile::remove(ScriptRunner::libraryPath());
+        else
+            writeFile(ScriptRunner::libraryPath(), c.library.toUtf8());
+        EXPECT_EQ(outcomeText(run(c.source)), c.expected);
+    }
+}
+
+TEST_F(ScriptRunnerTest, ErrorLinesFollowTheInterfaceLanguage)
+{
+    Language::setResolved(Language::vietnamese);
+    EXPECT_EQ(outcomeText(run("\nfunction process() {\n  throw new TypeError('hỏng');\n}")), "error: hỏng (dòng 3)");
+    EXPECT_EQ(outcomeText(run("function process() { return Promise.reject(undefined); }")), "error: undefined");
+}
+
+TEST_F(ScriptRunnerTest, TimersCountIdsAndStopInsideTheirOwnCallback)
+{
+    const QString source = R"(async function process() {
+  const order = [];
+  const ids = [setTimeout(() => order.push('timer')), setTimeout('order.push("code")', 0)];
+  order.push('sync');
+  const ticks = await new Promise(resolve => {
+    let n = 0;
+    const id = setInterval(() => {
+      n++;
+      if (n === 3) { clearInterval(id); setTimeout(() => resolve(n), 30); }
+    }, 1);
+    ids.push(id);
+  });
+  const other = setInterval(() => order.push('never'), 5);
+  clearTimeout(other);
+  ids.push(other);
+  await new Promise(resolve => setTimeout(resolve, 20));
+  return [ids.join(','), order.join(','), ticks].join(' ');
+})";
+    EXPECT_EQ(outcomeText(run(source)), "1,0,2,4 sync,timer 3");
+}
+
+TEST_F(ScriptRunnerTest, NothingSurvivesFromOneRunToTheNext)
+{
+    // The blocking form, as the pipeline thread uses it.
+    EXPECT_EQ(outcomeText(ScriptRunner::run("globalThis.leak = 1; var kept = 2; function process() { return 'set'; }",
+                                            QStringLiteral("input"), env())),
+              "set");
+    EXPECT_EQ(outcomeText(run("function process() { return typeof leak + ' ' + typeof kept; }")),
+              "undefined undefined");
+}
+
+TEST_F(ScriptRunnerTest, ConsoleLinesReachTheLogAndACappedCollector)
+{
+    script::ScriptLog log;
+    const auto collect = [&log](const QString &line) { log.append(line); };
+    EXPECT_EQ(outcomeText(run("function process() { console.log('word', 1, {a: 1}); console.warn('w');"
+                              " console.error(); return 'done'; }",
+                              {}, collect)),
+              "done");
+    EXPECT_EQ(log.lines(), QStringList({"word 1 [object Object]", "w", ""}));
+    EXPECT_TRUE(logLines().contains("Tavrenix: [script] word 1 [object Object]"));
+
+    script::ScriptLog chatty;
+    EXPECT_EQ(outcomeText(run("function process() { for (let i = 0; i < 1500; i++) console.log(i);"
+                              " console.log('x'.repeat(10000)); return 'ok'; }",
+                              {}, [&chatty](const QString &line) { chatty.append(line); })),
+              "ok");
+    const QStringList lines = chatty.lines();
+    ASSERT_EQ(lines.size(), script::ScriptLog::maxLines + 1);
+    EXPECT_EQ(lines.at(999), "999");
+    EXPECT_EQ(lines.last(), "…");
+
+    script::ScriptLog wide;
+    wide.append(QString(5000, QLatin1Char('x')));
+    EXPECT_EQ(wide.lines().constFirst().size(), script::ScriptLog::maxLineLength + 1);
+}
+
+TEST_F(ScriptRunnerTest, RunawayScriptsEndAtTheDeadline)
+{
+    struct Case {
+        const char *what;
+        QString source;
+        bool threadEnds;
+    };
+    // The last case is one the engine cannot interrupt: its thread is abandoned, the caller still answered.
+    const Case cases[] = {
+        {"endless loop", "function process() { while (true) {} }", true},
+        {"endless loop in a promise callback",
+         "function process() { return Promise.resolve().then(() => { for (;;) {} }); }", true},
+        {"timer beyond the deadline", "function process() { return new Promise(r => setTimeout(r, 40000)); }",
+         true},
+        {"endless chain of microtasks", "async function process() { for (;;) { await null; } }", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = liveScriptThreads();
+        EXPECT_EQ(outcomeText(run(c.source, {}, {}, 300ms)), "error: " + L::scriptTimedOut(1));
+        if (c.threadEnds) {
+            EXPECT_TRUE(waitUntil([&] { return liveScriptThreads() <= before; }));
+        }
+    }
+}
+
+TEST_F(ScriptRunnerTest, AIPromptCarriesTheShapeAndTheWholeAPI)
+{
+    for (const Language::Value language : {Language::english, Language::vietnamese}) {
+        Language::setResolved(language);
+        const QString prompt = ScriptRunner::aiPrompt();
+        const QList<ScriptAPISection> sections = L::scriptAPISections();
+        ASSERT_FALSE(sections.isEmpty());
+        EXPECT_TRUE(prompt.startsWith(Language::pick("Write me a script", "Viết cho tôi một script")));
+        EXPECT_TRUE(prompt.contains(Language::pick("REQUIRED SHAPE:\n\nasync function process(input, ctx) {\n",
+                                                   "KHUÔN BẮT BUỘC:\n\nasync function process(input, ctx) {\n")));
+        EXPECT_TRUE(prompt.contains("  return input;\n}\n\n## " + sections.first().title + "\n"));
+        EXPECT_TRUE(prompt.contains("\n- fs.read(path) → string\n"));
+        EXPECT_TRUE(prompt.contains("\n- fs.write(path, s)\n"));
+        EXPECT_TRUE(prompt.endsWith(Language::pick("\n\nWHAT I WANT THE SCRIPT TO DO:\n(write your request here)",
+                                                   "\n\nVIỆC TÔI MUỐN SCRIPT LÀM:\n(viết yêu cầu của bạn vào đây)")));
+        int rows = 0;
+        for (const ScriptAPISection &section : sections) {
+            EXPECT_TRUE(prompt.contains("\n## " + section.title + "\n"));
+            rows += int(section.rows.size());
+        }
+        EXPECT_EQ(prompt.count("\n- "), rows);
+    }
+}
