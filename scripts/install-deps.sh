@@ -14,6 +14,8 @@ packages=(
   # For the tests: a virtual display, input, a window manager, a tray host, a GTK client.
   xvfb xauth xdotool maim openbox trayer dbus dbus-x11 python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0
   fonts-dejavu-core x11-utils
+  # Sets pointer device properties in the tests.
+  xinput
 )
 
 missing=()

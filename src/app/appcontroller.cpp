@@ -14,6 +14,8 @@
 #include "platform/systempermissions.h"
 #include "platform/userdefaults.h"
 #include "presentation/hud.h"
+#include "presentation/cardpanel.h" // completes the panel type that Preview holds
+#include "presentation/preview.h"
 #include "presentation/resultwindow.h"
 #include "providers/subscription.h"
 
@@ -87,7 +89,8 @@ AppController::AppController(AppServices &services, QObject *parent)
                         m_runner,           m_history,          m_chime,               HUD::shared(),
                         [](const QString &title, const QString &provider, const QString &text, qint64 elapsedMs) {
                             presentation::ResultWindow::shared().show(title, provider, text, elapsedMs);
-                        }}
+                        },
+                        [](const presentation::PreviewItem &item) { presentation::Preview::shared().push(item); }}
 {
     m_armTimer.setInterval(armPollInterval);
     connect(&m_armTimer, &QTimer::timeout, this, [this] {
@@ -114,6 +117,8 @@ AppController::~AppController()
 void AppController::launch()
 {
     m_appearance.apply(Appearance::current());
+    // Rewrites an unrecognised stored corner as the bottom right it is read as.
+    presentation::Preview::shared().changePosition(presentation::PreviewPosition::current());
     reloadConfig();
     buildStatusItem();
     QPointer<AppController> self(this);
@@ -350,6 +355,9 @@ void AppController::refreshMenu()
         addBindingLines(m_menu.get());
         m_menu->addSeparator();
     }
+    addAction(m_menu.get(), Language::pick(QStringLiteral("Close all result cards"), QStringLiteral("Đóng hết thẻ kết quả")),
+              this, [] { presentation::Preview::shared().dismissAll(); });
+    m_menu->addSeparator();
     addHistoryMenu(m_menu.get());
     m_menu->addSeparator();
     addAction(m_menu.get(),

@@ -11,7 +11,8 @@ namespace app {
 
 /// The one thread, "app.tavrenix.pipeline", on which every blocking call on other applications runs
 /// (reading and writing their text, window titles, the region OCR), one job at a time in posting order.
-/// The main thread only posts and never waits on it. Owned by the application shell.
+/// The main thread only posts and never waits on it, except briefly when the application ends. Owned by the
+/// application shell.
 class PipelineThread final {
 public:
     PipelineThread();
@@ -43,10 +44,8 @@ public:
             Qt::QueuedConnection);
     }
 
-    QThread &thread() { return m_thread; }
-
 private:
-    QThread m_thread;
+    std::unique_ptr<QThread> m_thread;
     QObject *m_worker;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/log.h"
 #include "presentation/chime.h"
 #include "presentation/hud.h"
+#include "presentation/previewitem.h"
 #include "presentation/streamthrottle.h"
 #include "providers/providerrunner.h"
 #include "script/scriptrunner.h"
@@ -350,8 +351,10 @@ void Request::deliver(const RewriteOutcome &outcome)
         end();
         return;
     case OutputMode::preview:
-        // The result cards are not built yet: the result goes to the clipboard, with the same HUD as there.
-        copyToClipboard(outcome);
+        m_services.chime.play(Chime::Sound::success);
+        m_services.hud.hide();
+        m_services.showCard(presentation::PreviewItem{QUuid::createUuid(), m_preset.name, outcome.providerID,
+                                                      outcome.text, m_started.elapsed()});
         end();
         return;
     case OutputMode::replace:

@@ -4,7 +4,7 @@
 #include "input/textaccess.h"
 #include "model/preset.h"
 #include "providers/providersconfig.h"
-#include "providers/rewrite.h"
+#include "providers/rewriterequest.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -30,6 +30,7 @@ namespace presentation {
 class Chime;
 class HUD;
 class StreamThrottle;
+struct PreviewItem;
 } // namespace presentation
 
 namespace app {
@@ -49,6 +50,8 @@ struct RequestServices {
     presentation::HUD &hud;
     /// Opens the result window: title, provider line, text, milliseconds since the request started.
     std::function<void(const QString &, const QString &, const QString &, qint64)> showInWindow;
+    /// Puts a new result card on the stack.
+    std::function<void(const presentation::PreviewItem &)> showCard;
 };
 
 /// One run of a preset, from the captured text to the delivered result: the capture and the write-back run

@@ -25,7 +25,6 @@ constexpr qreal disabledOpacity = 0.4;
 LiftButton::LiftButton(LiftStyle style, QWidget *parent) : QAbstractButton(parent), m_style(style)
 {
     setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::pressed, this, [this] { m_press.animateTo(1, pressSpring); });
     connect(this, &QAbstractButton::released, this, [this] { m_press.animateTo(0, pressSpring); });
@@ -81,16 +80,7 @@ void LiftButton::updateEffect()
         pose.glowRadius = glowRadius;
         pose.glowOffset = QPointF(0, glowDrop);
     }
-    if (pose.isIdentity()) {
-        if (m_effect)
-            setGraphicsEffect(nullptr);
-        return;
-    }
-    if (!m_effect) {
-        m_effect = new MotionEffect(this);
-        setGraphicsEffect(m_effect);
-    }
-    m_effect->setPose(pose);
+    carryPose(this, m_effect, pose);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -114,23 +104,38 @@ void IconButton::paintEvent(QPaintEvent *)
         paintRoundedRect(painter, rect(), 6, Palette::line.in(this, 0.6));
     const qreal side = symbolSide(11);
     const QColor color = isEnabled() ? Palette::muted.in(this) : Palette::faint.in(this, 0.5);
-    paintSymbol(painter, m_symbol, QRectF(QRectF(rect()).center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
-                color, QFont::Medium);
+    paintSymbol(painter, m_symbol, squareAround(QRectF(rect()).center(), side), color, QFont::Medium);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 
-namespace {
-// Draws a leading symbol, cross-fading from the previous glyph while `fade` runs from 0 to 1.
-void paintSwappedSymbol(QPainter &painter, const QString &current, const QString &previous, qreal fade,
-                        const QRectF &box, const QColor &color)
+CapsuleButton::CapsuleButton(LiftStyle style, const QString &title, const QString &symbol, QWidget *parent)
+    : LiftButton(style, parent), m_symbol(symbol)
 {
-    const qreal t = qBound(0.0, fade, 1.0);
-    if (t < 1 && !previous.isEmpty())
-        paintSymbol(painter, previous, box, faded(color, 1 - t), QFont::DemiBold);
-    paintSymbol(painter, current, box, faded(color, t), QFont::DemiBold);
+    setText(title);
+    connect(&m_symbolFade, &SpringValue::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
+void CapsuleButton::setSymbol(const QString &symbol)
+{
+    if (symbol == m_symbol)
+        return;
+    m_previousSymbol = m_symbol;
+    m_symbol = symbol;
+    m_symbolFade.jumpTo(0);
+    m_symbolFade.animateTo(1, symbolSpring);
+    updateGeometry();
+}
+
+void CapsuleButton::paintLeadingSymbol(QPainter &painter, const QRectF &box, const QColor &color) const
+{
+    const qreal t = qBound(0.0, m_symbolFade.value(), 1.0);
+    if (t < 1 && !m_previousSymbol.isEmpty())
+        paintSymbol(painter, m_previousSymbol, box, faded(color, 1 - t), QFont::DemiBold);
+    paintSymbol(painter, m_symbol, box, faded(color, t), QFont::DemiBold);
+}
+
+namespace {
 struct RowLayout {
     qreal symbol = 0;   // width of the symbol, 0 without one
     qreal title = 0;
@@ -145,21 +150,8 @@ struct RowLayout {
 } // namespace
 
 PillButton::PillButton(const QString &title, const QString &symbol, bool arrow, QWidget *parent)
-    : LiftButton({true, true, true}, parent), m_symbol(symbol), m_arrow(arrow)
+    : CapsuleButton({true, true, true}, title, symbol, parent), m_arrow(arrow)
 {
-    setText(title);
-    connect(&m_symbolFade, &SpringValue::valueChanged, this, qOverload<>(&QWidget::update));
-}
-
-void PillButton::setSymbol(const QString &symbol)
-{
-    if (symbol == m_symbol)
-        return;
-    m_previousSymbol = m_symbol;
-    m_symbol = symbol;
-    m_symbolFade.jumpTo(0);
-    m_symbolFade.animateTo(1, symbolSpring);
-    updateGeometry();
 }
 
 namespace {
@@ -176,7 +168,7 @@ RowLayout pillRow(const QString &title, bool symbol, bool arrow)
 
 QSize PillButton::sizeHint() const
 {
-    return QSize(qCeil(pillRow(text(), !m_symbol.isEmpty(), m_arrow).width() + 32), 30);
+    return QSize(qCeil(pillRow(text(), hasSymbol(), m_arrow).width() + 32), 30);
 }
 
 void PillButton::paintEvent(QPaintEvent *)
@@ -187,12 +179,11 @@ void PillButton::paintEvent(QPaintEvent *)
     const QRectF bounds = rect();
     paintRoundedRect(painter, bounds, bounds.height() / 2, Palette::accent.in(this));
     const QColor ink = Palette::onAccent.in(this);
-    const RowLayout row = pillRow(text(), !m_symbol.isEmpty(), m_arrow);
+    const RowLayout row = pillRow(text(), hasSymbol(), m_arrow);
     qreal x = bounds.center().x() - row.width() / 2;
     const qreal mid = bounds.center().y();
     if (row.symbol > 0) {
-        paintSwappedSymbol(painter, m_symbol, m_previousSymbol, m_symbolFade.value(),
-                           QRectF(x, mid - row.symbol / 2, row.symbol, row.symbol), ink);
+        paintLeadingSymbol(painter, QRectF(x, mid - row.symbol / 2, row.symbol, row.symbol), ink);
         x += row.symbol + row.spacing;
     }
     painter.setFont(uiFont(12.5, QFont::DemiBold));
@@ -230,27 +221,14 @@ RowLayout ghostRow(const QString &title, bool symbol, const GhostSize &size)
 } // namespace
 
 GhostButton::GhostButton(const QString &title, const QString &symbol, bool compact, QWidget *parent)
-    : LiftButton({true, false, true}, parent), m_symbol(symbol), m_compact(compact)
+    : CapsuleButton({true, false, true}, title, symbol, parent), m_compact(compact)
 {
-    setText(title);
-    connect(&m_symbolFade, &SpringValue::valueChanged, this, qOverload<>(&QWidget::update));
-}
-
-void GhostButton::setSymbol(const QString &symbol)
-{
-    if (symbol == m_symbol)
-        return;
-    m_previousSymbol = m_symbol;
-    m_symbol = symbol;
-    m_symbolFade.jumpTo(0);
-    m_symbolFade.animateTo(1, symbolSpring);
-    updateGeometry();
 }
 
 QSize GhostButton::sizeHint() const
 {
     const GhostSize &size = m_compact ? compactGhost : regularGhost;
-    return QSize(qCeil(ghostRow(text(), !m_symbol.isEmpty(), size).width() + 2 * size.padding), int(size.height));
+    return QSize(qCeil(ghostRow(text(), hasSymbol(), size).width() + 2 * size.padding), int(size.height));
 }
 
 void GhostButton::paintEvent(QPaintEvent *)
@@ -264,11 +242,10 @@ void GhostButton::paintEvent(QPaintEvent *)
     paintRoundedRect(painter, bounds, bounds.height() / 2, Palette::raised.in(this, 0.6 + 0.4 * h),
                      Palette::ink.in(this, 0.16 + 0.29 * h), size.border);
     const QColor ink = Palette::ink.in(this);
-    const RowLayout row = ghostRow(text(), !m_symbol.isEmpty(), size);
+    const RowLayout row = ghostRow(text(), hasSymbol(), size);
     qreal x = bounds.center().x() - row.width() / 2;
     if (row.symbol > 0) {
-        paintSwappedSymbol(painter, m_symbol, m_previousSymbol, m_symbolFade.value(),
-                           QRectF(x, bounds.center().y() - row.symbol / 2, row.symbol, row.symbol), ink);
+        paintLeadingSymbol(painter, QRectF(x, bounds.center().y() - row.symbol / 2, row.symbol, row.symbol), ink);
         x += row.symbol + row.spacing;
     }
     painter.setFont(uiFont(size.titlePoints, QFont::Medium));

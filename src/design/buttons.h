@@ -57,44 +57,54 @@ private:
     QString m_symbol;
 };
 
+/// A capsule with a title and an optional leading symbol that cross-fades when it changes.
+class CapsuleButton : public LiftButton {
+    Q_OBJECT
+public:
+    /// Changes the leading symbol, cross-fading the glyphs.
+    void setSymbol(const QString &symbol);
+
+protected:
+    CapsuleButton(LiftStyle style, const QString &title, const QString &symbol, QWidget *parent);
+    bool hasSymbol() const { return !m_symbol.isEmpty(); }
+    /// Draws the leading symbol in `box`, fading in over the previous one.
+    void paintLeadingSymbol(QPainter &painter, const QRectF &box, const QColor &color) const;
+
+private:
+    QString m_symbol;
+    QString m_previousSymbol;
+    SpringValue m_symbolFade{1};
+};
+
 /// The primary action: an accent capsule, 30 high, with an optional leading symbol and trailing arrow that
 /// nudges right under the pointer; it lifts and glows on hover.
-class PillButton : public LiftButton {
+class PillButton : public CapsuleButton {
     Q_OBJECT
 public:
     explicit PillButton(const QString &title, const QString &symbol = QString(), bool arrow = false,
                         QWidget *parent = nullptr);
-    /// Changes the leading symbol, cross-fading the glyphs.
-    void setSymbol(const QString &symbol);
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QString m_symbol;
-    QString m_previousSymbol;
-    SpringValue m_symbolFade{1};
     bool m_arrow;
 };
 
 /// The secondary action: a translucent `Palette::raised` capsule with a thin ink border, regular (30 high) or
 /// compact (24 high).
-class GhostButton : public LiftButton {
+class GhostButton : public CapsuleButton {
     Q_OBJECT
 public:
     explicit GhostButton(const QString &title, const QString &symbol = QString(), bool compact = false,
                          QWidget *parent = nullptr);
-    void setSymbol(const QString &symbol);
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QString m_symbol;
-    QString m_previousSymbol;
-    SpringValue m_symbolFade{1};
     bool m_compact;
 };
 

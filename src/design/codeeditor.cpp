@@ -164,7 +164,9 @@ CodeEditor::CodeEditor(qreal height, bool js, QWidget *parent)
     m_edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_edit->setUndoRedoEnabled(true);
     m_edit->viewport()->setAutoFillBackground(false);
+    // Text inset: 2 across (the document margin) and 4 down (2 more around the viewport).
     m_edit->document()->setDocumentMargin(2);
+    m_edit->setContentsMargins(0, 2, 0, 2);
     m_edit->setFixedHeight(qRound(height));
     m_highlighter = new JsSyntaxHighlighter(m_edit->document());
 

@@ -71,10 +71,9 @@ void SymbolIcon::setName(const QString &name)
     update();
 }
 
-void SymbolIcon::setColor(PaletteColor color, qreal opacity)
+void SymbolIcon::setColor(PaletteColor color)
 {
     m_color = color;
-    m_opacity = opacity;
     update();
 }
 
@@ -87,7 +86,7 @@ QSize SymbolIcon::sizeHint() const
 void SymbolIcon::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    paintSymbol(painter, m_name, rect(), m_color.in(this, m_opacity), m_weight);
+    paintSymbol(painter, m_name, rect(), m_color.in(this), m_weight);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -184,8 +183,7 @@ Notice::Notice(Kind kind, const QString &text, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(noticePadding, noticePadding, noticePadding, noticePadding);
     row->setSpacing(6);
-    // The icon sits on the first line of text.
-    icon->setContentsMargins(0, 0, 0, 0);
+    // Both at the top, so the icon stays on the first line of a wrapped text.
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(m_text, 1, Qt::AlignTop);
 }

@@ -31,7 +31,7 @@ public:
     SymbolIcon(const QString &name, qreal points, PaletteColor color, QFont::Weight weight = QFont::Medium,
                QWidget *parent = nullptr);
     void setName(const QString &name);
-    void setColor(PaletteColor color, qreal opacity = 1);
+    void setColor(PaletteColor color);
     QSize sizeHint() const override;
 
 protected:
@@ -41,7 +41,6 @@ private:
     QString m_name;
     qreal m_points;
     PaletteColor m_color;
-    qreal m_opacity = 1;
     QFont::Weight m_weight;
 };
 

@@ -367,8 +367,7 @@ void LanguagePicker::paintItem(QPainter &painter, int index, const QRectF &rect,
 {
     if (index == Language::system) {
         const qreal side = symbolSide(11);
-        paintSymbol(painter, QStringLiteral("globe"),
-                    QRectF(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side),
+        paintSymbol(painter, QStringLiteral("globe"), squareAround(rect.center(), side),
                     selected > 0.5 ? Palette::ink.in(this) : Palette::faint.in(this), QFont::Medium);
         return;
     }
@@ -409,7 +408,7 @@ void AppearancePicker::paintItem(QPainter &painter, int index, const QRectF &rec
 {
     static const QString symbols[] = {QStringLiteral("sun.max"), QStringLiteral("moon"), QStringLiteral("laptopcomputer")};
     const qreal side = symbolSide(10);
-    paintSymbol(painter, symbols[index], QRectF(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side),
+    paintSymbol(painter, symbols[index], squareAround(rect.center(), side),
                 selected > 0.5 ? Palette::ink.in(this) : Palette::faint.in(this), QFont::Medium);
 }
 

@@ -75,9 +75,9 @@ QImage tinted(const QImage &image, const QColor &color)
 }
 } // namespace
 
-bool hasSymbol(const QString &name)
+QRectF squareAround(const QPointF &centre, qreal side)
 {
-    return !symbolSource(name).isEmpty();
+    return QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side);
 }
 
 void paintSymbol(QPainter &painter, const QString &name, const QRectF &box, const QColor &color, QFont::Weight weight)
@@ -105,8 +105,7 @@ void paintSymbol(QPainter &painter, const QString &name, const QRectF &box, cons
         QPixmapCache::insert(key, pixmap);
     }
     pixmap.setDevicePixelRatio(ratio);
-    const QRectF target(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
-    painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
+    painter.drawPixmap(squareAround(box.center(), side), pixmap, QRectF(pixmap.rect()));
 }
 
 void paintRoundedRect(QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill, const QColor &border,
@@ -130,9 +129,6 @@ void paintRoundedRect(QPainter &painter, const QRectF &rect, qreal radius, const
     painter.restore();
 }
 
-} // namespace design
-
-namespace design {
 QColor mix(const QColor &from, const QColor &to, qreal t)
 {
     const auto lerp = [t](float a, float b) { return float(a + (b - a) * t); };
@@ -145,4 +141,5 @@ QColor faded(QColor color, qreal opacity)
     color.setAlphaF(float(qBound(0.0, color.alphaF() * opacity, 1.0)));
     return color;
 }
+
 } // namespace design

@@ -16,7 +16,8 @@ QFont uiFont(qreal points, QFont::Weight weight = QFont::Normal, FontDesign desi
 
 /// The side of the square a symbol takes beside text of `points`.
 qreal symbolSide(qreal points);
-bool hasSymbol(const QString &name);
+/// The square of `side` centred on `centre`: where a symbol of that size goes.
+QRectF squareAround(const QPointF &centre, qreal side);
 /// Draws the bundled symbol `name` (the system symbol names the designs use) centred in `box`, tinted `color`;
 /// heavier weights draw thicker strokes. Unknown names draw nothing.
 void paintSymbol(QPainter &painter, const QString &name, const QRectF &box, const QColor &color,
@@ -26,11 +27,9 @@ void paintSymbol(QPainter &painter, const QString &name, const QRectF &box, cons
 void paintRoundedRect(QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill,
                       const QColor &border = QColor(), qreal borderWidth = 1);
 
-} // namespace design
-
-namespace design {
 /// `from` blended towards `to` by `t` (0 gives `from`), alpha included.
 QColor mix(const QColor &from, const QColor &to, qreal t);
 /// `color` with its alpha multiplied by `opacity`.
 QColor faded(QColor color, qreal opacity);
+
 } // namespace design

@@ -59,7 +59,6 @@ Keycap::Keycap(const QString &label, KeycapState state, qreal size, QWidget *par
       m_selected(selectedTarget(state)),
       m_free(freeTarget(state))
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (SpringValue *spring : {&m_selected, &m_free, &m_bounce})
         connect(spring, &SpringValue::valueChanged, this, [this] {
@@ -169,16 +168,7 @@ void Keycap::updateEffect()
     pose.glow = Palette::accent.in(this, glowOpacity * qBound(0.0, m_selected.value(), 1.0));
     pose.glowRadius = glowRadiusRatio * m_size;
     pose.glowOffset = QPointF(0, glowDropRatio * m_size);
-    if (pose.isIdentity()) {
-        if (m_effect)
-            setGraphicsEffect(nullptr);
-        return;
-    }
-    if (!m_effect) {
-        m_effect = new MotionEffect(this);
-        setGraphicsEffect(m_effect);
-    }
-    m_effect->setPose(pose);
+    carryPose(this, m_effect, pose);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

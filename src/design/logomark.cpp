@@ -33,7 +33,6 @@ LogoMark::LogoMark(qreal size, bool shown, QWidget *parent)
       m_frontEntrance(shown ? 1 : 0)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_TranslucentBackground);
     for (SpringValue *spring : {&m_plate, &m_backEntrance, &m_frontEntrance, &m_backDown, &m_frontDown})
         connect(spring, &SpringValue::valueChanged, this, [this] {
             updateShadow();
@@ -78,23 +77,15 @@ QSize LogoMark::sizeHint() const
 void LogoMark::updateShadow()
 {
     // The plate's shadow falls outside the mark's square, so it is drawn by an effect rather than in paintEvent.
-    const qreal opacity = qBound(0.0, m_plate.value(), 1.0);
-    if (opacity <= 0) {
-        if (m_shadow)
-            setGraphicsEffect(nullptr);
-        return;
-    }
-    if (!m_shadow) {
-        m_shadow = new MotionEffect(this);
-        setGraphicsEffect(m_shadow);
-    }
     Pose pose;
-    QColor shadow = QColor::fromRgb(plateColor);
-    shadow.setAlphaF(float(plateShadowOpacity));
-    pose.glow = shadow;
-    pose.glowRadius = shadowRadiusRatio * m_size;
-    pose.glowOffset = QPointF(0, shadowDropRatio * m_size);
-    m_shadow->setPose(pose);
+    if (m_plate.value() > 0) {
+        QColor shadow = QColor::fromRgb(plateColor);
+        shadow.setAlphaF(float(plateShadowOpacity));
+        pose.glow = shadow;
+        pose.glowRadius = shadowRadiusRatio * m_size;
+        pose.glowOffset = QPointF(0, shadowDropRatio * m_size);
+    }
+    carryPose(this, m_shadow, pose);
 }
 
 void LogoMark::paintKey(QPainter &painter, qreal x, qreal y, QRgb face, QRgb side, qreal down, qreal entrance) const

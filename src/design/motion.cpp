@@ -288,6 +288,22 @@ QImage blurred(const QImage &image, qreal radius)
 
 // ---------------------------------------------------------------------------------------------------------------
 
+void carryPose(QWidget *widget, QPointer<MotionEffect> &effect, const Pose &pose)
+{
+    if (pose.isIdentity()) {
+        if (effect)
+            widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new MotionEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setPose(pose);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
 WidgetMotion *WidgetMotion::of(QWidget *widget)
 {
     if (auto *existing = widget->findChild<WidgetMotion *>(QString(), Qt::FindDirectChildrenOnly))

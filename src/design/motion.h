@@ -5,6 +5,7 @@
 #include <QGraphicsEffect>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -100,6 +101,10 @@ private:
     Pose m_pose;
 };
 
+/// Draws `widget` in `pose` through `effect`, made on first need and taken away again once the pose is the
+/// identity, so that the widget carries the effect only while it is not at rest.
+void carryPose(QWidget *widget, QPointer<MotionEffect> &effect, const Pose &pose);
+
 /// A Gaussian-like blur (three box passes) of `image` with the given radius; the image grows by the radius.
 QImage blurred(const QImage &image, qreal radius);
 
@@ -114,7 +119,6 @@ public:
     void animateTo(qreal progress, Spring spring, int delayMs = 0, std::function<void()> done = {});
     void setHiddenPose(const Pose &hidden) { m_hidden = hidden; }
     void jumpTo(qreal progress);
-    qreal progress() const { return m_progress.value(); }
 
 private:
     explicit WidgetMotion(QWidget *widget);

@@ -159,22 +159,23 @@ AXWriteOutcome writeViaAX(TextAccessServices &services, const platform::ElementR
         if (const auto *found = std::get_if<QString>(&readBack))
             readBackMatches = found->startsWith(text);
     }
-    if (readBackMatches == true)
-        return AXWrite::ok;
-
     const bool lengthsKnown = lengthBefore && lengthAfter;
     const bool lengthSame = lengthsKnown && *lengthAfter == *lengthBefore;
     const bool rangeSame = rangeBefore && rangeAfter && *rangeBefore == *rangeAfter;
+    const int expectedUtf16 = lengthBefore ? *lengthBefore - int(old.size()) + int(text.size()) : 0;
+    const int expectedCodePoints = lengthBefore ? *lengthBefore - codePointCount(old) + codePointCount(text) : 0;
+    const bool lengthAsExpected = lengthsKnown && (*lengthAfter == expectedUtf16 || *lengthAfter == expectedCodePoints);
+
+    // Our text is there, and nothing else was added or lost around it.
+    if (readBackMatches == true)
+        return !lengthsKnown || lengthAsExpected ? AXWrite::ok : AXWrite::unverified;
     if (readBackMatches == false)
         return lengthSame || (!lengthsKnown && rangeSame) ? AXWrite::noop : AXWrite::unverified;
+    // Nothing can be read back: only a length that changed by exactly the expected amount shows the write.
     if (lengthsKnown) {
-        const int expectedUtf16 = *lengthBefore - int(old.size()) + int(text.size());
-        const int expectedCodePoints = *lengthBefore - codePointCount(old) + codePointCount(text);
-        if (!lengthSame && (*lengthAfter == expectedUtf16 || *lengthAfter == expectedCodePoints))
+        if (!lengthSame && lengthAsExpected)
             return AXWrite::ok;
-        if (lengthSame && expectedUtf16 != *lengthBefore)
-            return AXWrite::noop;
-        return AXWrite::unverified;
+        return lengthSame && expectedUtf16 != *lengthBefore ? AXWrite::noop : AXWrite::unverified;
     }
     return rangeSame ? AXWrite::noop : AXWrite::unverified;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/keycodes.h"
 #include "platform/log.h"
+#include "triggerkeys.h"
 
 #include <limits>
 
@@ -16,48 +17,17 @@ constexpr quint16 escapeKey = 53;
 constexpr qint64 defaultTapThresholdMs = 300;
 constexpr qint64 defaultDoubleTapWindowMs = 350;
 
-struct ModifierKey {
-    ModifierKind kind;
-    ModifierSide side;
-};
-
-std::optional<ModifierKey> modifierKind(quint16 keyCode)
-{
-    switch (keyCode) {
-    case 54: return ModifierKey{ModifierKind::command, ModifierSide::right};
-    case 55: return ModifierKey{ModifierKind::command, ModifierSide::left};
-    case 56: return ModifierKey{ModifierKind::shift, ModifierSide::left};
-    case 58: return ModifierKey{ModifierKind::option, ModifierSide::left};
-    case 59: return ModifierKey{ModifierKind::control, ModifierSide::left};
-    case 60: return ModifierKey{ModifierKind::shift, ModifierSide::right};
-    case 61: return ModifierKey{ModifierKind::option, ModifierSide::right};
-    case 62: return ModifierKey{ModifierKind::control, ModifierSide::right};
-    default: return std::nullopt;
-    }
-}
-
-quint64 flag(ModifierKind kind)
-{
-    switch (kind) {
-    case ModifierKind::option: return platform::KeyCodes::optionFlag;
-    case ModifierKind::command: return platform::KeyCodes::commandFlag;
-    case ModifierKind::control: return platform::KeyCodes::controlFlag;
-    case ModifierKind::shift: break;
-    }
-    return platform::KeyCodes::shiftFlag;
-}
-
 quint64 flags(const QList<ModifierKind> &mods)
 {
     quint64 result = 0;
     for (ModifierKind kind : mods)
-        result |= flag(kind);
+        result |= modifierFlag(kind);
     return result;
 }
 
 bool matches(const SidedModifier &mod, quint16 keyCode)
 {
-    const auto key = modifierKind(keyCode);
+    const auto key = modifierKey(keyCode);
     return key && key->kind == mod.kind && (mod.side == ModifierSide::any || mod.side == key->side);
 }
 
@@ -176,7 +146,7 @@ Verdict TriggerEngine::handleKeyDown(const KeyEvent &event)
     ArmedState &armed = *m_armed;
     quint64 blocking = platform::KeyCodes::modifierFlags;
     if (armed.holdKeyCode)
-        blocking &= ~flag(modifierKind(*armed.holdKeyCode)->kind);
+        blocking &= ~modifierFlag(modifierKey(*armed.holdKeyCode)->kind);
     if ((event.flags & blocking) == 0 && m_chords.contains(event.keyCode)) {
         const TextSource source = armed.binding.effectiveSource();
         disarm();
@@ -195,13 +165,13 @@ Verdict TriggerEngine::handleKeyDown(const KeyEvent &event)
 
 void TriggerEngine::handleFlagsChanged(const KeyEvent &event)
 {
-    const auto key = modifierKind(event.keyCode);
+    const auto key = modifierKey(event.keyCode);
     if (!key)
         return;
     const qint64 now = m_clock.nowMs();
     const quint16 code = event.keyCode;
 
-    if (event.flags & flag(key->kind)) {
+    if (event.flags & modifierFlag(key->kind)) {
         m_modDown[code] = ModifierPress{now, false};
         if (const KeyBinding *hold = holdBinding(code)) {
             const KeyBinding binding = *hold;
@@ -333,6 +303,18 @@ void TriggerEngine::emitEvent(const TriggerEvent &event)
                 onEvent(event);
         },
         Qt::QueuedConnection);
+}
+
+std::function<std::optional<QString>()> TriggerEngine::frontmostBundleIdFrom(platform::FrontmostApp &apps)
+{
+    return [&apps]() -> std::optional<QString> {
+        const auto app = apps.frontmost();
+        if (!app)
+            return std::nullopt;
+        if (platform::isOwnApplication(*app))
+            return QString::fromUtf16(ownApplicationId);
+        return app->bundleID;
+    };
 }
 
 bool TriggerEngine::isSelfFrontmost() const

@@ -3,6 +3,7 @@
 #include "input/triggerclock.h"
 #include "input/triggerevent.h"
 #include "model/keybinding.h"
+#include "platform/frontmostapp.h"
 #include "platform/keyboardhook.h"
 
 #include <QList>
@@ -57,6 +58,9 @@ public:
     std::function<void(const QStringList &ids)> onUnavailable;
     /// The application id of the frontmost application; absent when unknown.
     std::function<std::optional<QString>()> frontmostBundleId;
+
+    /// A `frontmostBundleId` reading `apps`, giving our own id while one of our windows is in front.
+    static std::function<std::optional<QString>()> frontmostBundleIdFrom(platform::FrontmostApp &apps);
 
     /// Decides one event from the hook.
     platform::Verdict handle(const platform::KeyEvent &event);

@@ -1,7 +1,7 @@
 #include "triggerrecorder.h"
 
 #include "model/language.h"
-#include "platform/keycodes.h"
+#include "triggerkeys.h"
 
 #include <QElapsedTimer>
 
@@ -12,38 +12,6 @@ namespace input {
 namespace {
 
 constexpr quint16 escapeKey = 53, tabKey = 48, spaceKey = 49;
-
-struct RecordedModifier {
-    ModifierKind kind;
-    ModifierSide side;
-};
-
-std::optional<RecordedModifier> modifierKey(quint16 code)
-{
-    switch (code) {
-    case 54: return RecordedModifier{ModifierKind::command, ModifierSide::right};
-    case 55: return RecordedModifier{ModifierKind::command, ModifierSide::left};
-    case 56: return RecordedModifier{ModifierKind::shift, ModifierSide::left};
-    case 58: return RecordedModifier{ModifierKind::option, ModifierSide::left};
-    case 59: return RecordedModifier{ModifierKind::control, ModifierSide::left};
-    case 60: return RecordedModifier{ModifierKind::shift, ModifierSide::right};
-    case 61: return RecordedModifier{ModifierKind::option, ModifierSide::right};
-    case 62: return RecordedModifier{ModifierKind::control, ModifierSide::right};
-    default: return std::nullopt;
-    }
-}
-
-quint64 flagOf(ModifierKind kind)
-{
-    using namespace platform::KeyCodes;
-    switch (kind) {
-    case ModifierKind::option: return optionFlag;
-    case ModifierKind::command: return commandFlag;
-    case ModifierKind::control: return controlFlag;
-    case ModifierKind::shift: break;
-    }
-    return shiftFlag;
-}
 
 bool isLetter(quint16 code)
 {
@@ -87,7 +55,7 @@ QList<ModifierKind> TriggerRecorder::modifiers(quint64 flags)
 {
     QList<ModifierKind> mods;
     for (ModifierKind kind : {ModifierKind::control, ModifierKind::option, ModifierKind::shift, ModifierKind::command}) {
-        if (flags & flagOf(kind))
+        if (flags & modifierFlag(kind))
             mods.append(kind);
     }
     return mods;
@@ -163,7 +131,7 @@ void TriggerRecorder::handleFlagsChanged(quint16 code, quint64 flags)
     if (!key)
         return;
     const qint64 now = m_nowMs();
-    if (flags & flagOf(key->kind)) {
+    if (flags & modifierFlag(key->kind)) {
         m_modDownAt[code] = now;
         m_sawOtherKey[code] = false;
         return;
@@ -179,7 +147,7 @@ void TriggerRecorder::handleFlagsChanged(quint16 code, quint64 flags)
     if (!clean)
         return;
 
-    const SidedModifier mod{key->kind, key->side};
+    const SidedModifier mod = *key;
     if (isLong) {
         m_captured = Trigger::modifierHold(mod);
         emit changed();

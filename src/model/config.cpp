@@ -106,12 +106,8 @@ bool save(const QList<KeyBinding> &bindings)
 {
     platform::ensureConfigFolder();
     // A file we could not decode is the user's only copy of their shortcuts: keep it aside first.
-    QByteArray text;
-    const FileState state = readBindingsFile(text);
-    if (state == FileState::unreadable || (state == FileState::readable && !decode(text))) {
-        if (!json::keepBrokenCopy(bindingsURL()))
-            return false;
-    }
+    if (!json::keepIfUndecodable(bindingsURL(), [](const QByteArray &text) { return decode(text).has_value(); }))
+        return false;
     return platform::writeFileAtomically(bindingsURL(), encode(bindings), platform::ownerWriteAllRead);
 }
 

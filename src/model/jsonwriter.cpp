@@ -152,4 +152,17 @@ Status keepBrokenCopy(const QString &path)
     }
 }
 
+Status keepIfUndecodable(const QString &path, const std::function<bool(const QByteArray &)> &decodes)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError && decodes(bytes))
+            return {};
+    }
+    return keepBrokenCopy(path);
+}
+
 } // namespace json

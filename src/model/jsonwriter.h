@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 /// Writing the configuration documents, one format for all of them.
 namespace json {
 
@@ -27,5 +29,9 @@ QByteArray pretty(const QJsonValue &value, const WriteOptions &options = {});
 /// copy is never overwritten) and logs where. Success when no file is there or the copy exists;
 /// failure, with nothing to be overwritten, when the copy cannot be made. Any thread.
 Status keepBrokenCopy(const QString &path);
+
+/// Before a save replaces the file at `path`: when a file is there that cannot be read or that `decodes`
+/// refuses, keeps it with keepBrokenCopy. Success when nothing needed keeping or the copy exists. Any thread.
+Status keepIfUndecodable(const QString &path, const std::function<bool(const QByteArray &)> &decodes);
 
 } // namespace json

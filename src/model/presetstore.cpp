@@ -158,15 +158,6 @@ QJsonObject encodePreset(const Preset &preset)
     return object;
 }
 
-/// True when the file at `path` exists and does not hold a preset list (so saving would lose it).
-bool holdsUndecodableFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.exists())
-        return false;
-    return !file.open(QIODevice::ReadOnly) || !decodePresets(file.readAll());
-}
-
 /// The first user-perceived character of `text`.
 QString firstCharacter(const QString &text)
 {
@@ -220,11 +211,10 @@ void PresetStore::load()
 Status PresetStore::save(const QList<Preset> &presets)
 {
     const QString path = url();
-    if (holdsUndecodableFile(path)) {
-        const Status kept = json::keepBrokenCopy(path);
-        if (!kept)
-            return kept;
-    }
+    const Status kept =
+        json::keepIfUndecodable(path, [](const QByteArray &bytes) { return decodePresets(bytes).has_value(); });
+    if (!kept)
+        return kept;
     platform::ensureConfigFolder();
     QJsonArray array;
     for (const Preset &preset : presets)

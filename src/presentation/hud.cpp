@@ -3,6 +3,7 @@
 #include "presentation/hudview.h"
 #include "presentation/screenundercursor.h"
 
+#include <QEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -44,6 +45,7 @@ QWidget *HUD::ensurePanel()
     m_outWork.setInterval(fadeOut);
     connect(&m_outWork, &QTimer::timeout, m_panel, &QWidget::hide);
     m_panel->winId();
+    m_panel->windowHandle()->installEventFilter(this);
     return m_panel;
 }
 
@@ -51,10 +53,17 @@ void HUD::show(const HUDModel &model, std::optional<std::chrono::milliseconds> a
 {
     QWidget *panel = ensurePanel();
     m_outWork.stop();
-    if (!panel->isVisible())
+    const bool fresh = !panel->isVisible();
+    if (fresh)
         m_screen = screenUnderCursor();
     m_state.setModel(model);
-    panel->windowHandle()->setFlag(Qt::WindowTransparentForInput, !model.action.has_value());
+    m_passThrough = !model.action.has_value();
+    // A window manager that frames the panel copies its input shape to the frame only when the shape changes
+    // after it took the window in: a fresh appearance starts taking clicks and lets them through once exposed.
+    if (fresh)
+        panel->windowHandle()->setFlag(Qt::WindowTransparentForInput, false);
+    else
+        applyPassThrough();
     panel->resize(m_view->sizeHint());
     position(panel);
     panel->show();
@@ -63,6 +72,19 @@ void HUD::show(const HUDModel &model, std::optional<std::chrono::milliseconds> a
     m_hideWork.stop();
     if (autoHideAfter)
         m_hideWork.start(*autoHideAfter);
+}
+
+bool HUD::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose && m_panel && watched == m_panel->windowHandle()
+        && m_panel->windowHandle()->isExposed())
+        applyPassThrough();
+    return false;
+}
+
+void HUD::applyPassThrough()
+{
+    m_panel->windowHandle()->setFlag(Qt::WindowTransparentForInput, m_passThrough);
 }
 
 void HUD::hide()

@@ -48,8 +48,12 @@ public:
     /// How long the fade-out runs before the panel is removed.
     static constexpr std::chrono::milliseconds fadeOut{180};
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QWidget *ensurePanel();
+    void applyPassThrough();
     void position(QWidget *panel);
     void tapped();
 
@@ -57,6 +61,7 @@ private:
     QWidget *m_panel = nullptr;
     HUDView *m_view = nullptr;
     QPointer<QScreen> m_screen;
+    bool m_passThrough = true;
     QTimer m_hideWork;
     QTimer m_outWork;
 };

@@ -10,8 +10,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <array>
 #include <memory>
-#include <vector>
+#include <pthread.h>
 
 namespace presentation {
 namespace {
@@ -162,7 +163,7 @@ QString htmlClass(const RenderMode &mode)
 } // namespace
 
 /// The JavaScript side of the renderer; lives on the render thread, which alone touches the context.
-class Renderer::Engine final : public QObject {
+class Renderer::Engine final {
 public:
     explicit Engine(QString scriptsFolder) : m_scriptsFolder(std::move(scriptsFolder)) {}
 
@@ -200,10 +201,13 @@ private:
             : nullptr;
         jsc::Completion result = function;
         if (callable) {
-            std::vector<JSValueRef> values;
+            // On the stack, where the collector sees them, until the call has them.
+            std::array<JSValueRef, 2> values{};
+            Q_ASSERT(arguments.size() <= values.size());
+            size_t count = 0;
             for (const QString &argument : arguments)
-                values.push_back(context->string(argument));
-            result = context->call(callable, nullptr, values.size(), values.data());
+                values[count++] = context->string(argument);
+            result = context->call(callable, nullptr, count, values.data());
         }
         if (!callable || !result.ok()) {
             const QString description = result.exception ? context->toQString(result.exception)
@@ -212,6 +216,8 @@ private:
                           + description);
             return std::nullopt;
         }
+        if (JSValueIsUndefined(context->get(), result.value) || JSValueIsNull(context->get(), result.value))
+            return std::nullopt;
         bool ok = false;
         const QString text = context->toQString(result.value, &ok);
         return ok ? std::optional(text) : std::nullopt;
@@ -270,36 +276,58 @@ QString Renderer::defaultScriptsFolder()
     return QStringLiteral(TVX_RESOURCES_DIR);
 }
 
-Renderer::Renderer(const QString &scriptsFolder, QObject *parent)
-    : QObject(parent), m_engine(new Engine(scriptsFolder))
+Renderer::Renderer(const QString &scriptsFolder)
+    : m_engine(std::make_unique<Engine>(scriptsFolder)), m_worker(&Renderer::run, this)
 {
-    m_engine->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_engine, &QObject::deleteLater);
-    m_thread.setObjectName(QStringLiteral("app.tavrenix.render"));
-    m_thread.start();
 }
 
 Renderer::~Renderer()
 {
-    m_thread.quit();
-    m_thread.wait();
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_worker.join();
+}
+
+void Renderer::run()
+{
+    pthread_setname_np(pthread_self(), "app.tavrenix.re");
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_stopping)
+                break;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        job();
+    }
+    // The context is released on the thread that used it.
+    m_engine.reset();
 }
 
 void Renderer::page(const QString &text, const RenderMode &mode, bool external, QObject *receiver, Done done)
 {
     QPointer<QObject> guard(receiver);
-    Engine *engine = m_engine;
-    QMetaObject::invokeMethod(m_engine, [=] {
-        const QString body = engine->body(text, mode);
+    auto job = [this, text, mode, external, guard, done = std::move(done)] {
+        const QString body = m_engine->body(text, mode);
         const bool hasExternal = mode.kind != RenderMode::Kind::code && hasExternalReference(body);
         const QString document = shell(body, mode, external);
-        if (!guard)
-            return;
-        QMetaObject::invokeMethod(guard.data(), [=] {
+        // Through the application object, which outlives every receiver; the guard is read on the main thread.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, done, document, hasExternal] {
             if (guard)
                 done(document, hasExternal);
         }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+    };
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
 }
 
 QString Renderer::shell(const QString &body, const RenderMode &mode, bool external)

@@ -5,10 +5,14 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace presentation {
 
@@ -16,20 +20,20 @@ namespace presentation {
 /// Markdown, or HTML, always under a strict content-security policy. highlight.js and marked run in one
 /// JavaScriptCore context, loaded once and used only on the render thread ("app.tavrenix.render").
 /// Without the libraries, pages show the escaped text.
-class Renderer final : public QObject {
-    Q_OBJECT
-
+class Renderer final {
 public:
     /// The folder holding "highlight.min.js" and "marked.min.js": the executable's folder when they are
     /// there, otherwise the build's resources folder.
     static QString defaultScriptsFolder();
 
     /// Starts the render thread; the libraries are read from `scriptsFolder` on first use.
-    explicit Renderer(const QString &scriptsFolder = defaultScriptsFolder(), QObject *parent = nullptr);
-    ~Renderer() override;
+    explicit Renderer(const QString &scriptsFolder = defaultScriptsFolder());
+    ~Renderer();
+    Renderer(const Renderer &) = delete;
+    Renderer &operator=(const Renderer &) = delete;
 
     using Done = std::function<void(const QString &document, bool hasExternal)>;
-    /// Renders on the render thread and calls `done` on `receiver`'s thread; dropped when `receiver` is gone.
+    /// Renders on the render thread and calls `done` on the main thread; dropped when `receiver` is gone by then.
     /// `external` widens the page's policy to images, styles and fonts from the network.
     void page(const QString &text, const RenderMode &mode, bool external, QObject *receiver, Done done);
 
@@ -50,8 +54,16 @@ public:
 private:
     class Engine;
 
-    QThread m_thread;
-    Engine *m_engine;  // lives on m_thread, deleted there when it finishes
+    void run();
+
+    // A plain thread without an event loop: the engine's own timers (garbage collection) must never fire
+    // from a loop on it, which crashes this JavaScriptCore build.
+    std::unique_ptr<Engine> m_engine;  // used on m_worker only
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stopping = false;
+    std::thread m_worker;
 };
 
 } // namespace presentation

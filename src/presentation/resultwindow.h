@@ -4,7 +4,6 @@
 #include "presentation/rendermode.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <memory>

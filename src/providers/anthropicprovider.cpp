@@ -109,10 +109,7 @@ std::variant<ChatPost, ProviderError> AnthropicProvider::prepare(const RewriteRe
     message.set(QStringLiteral("role"), QStringLiteral("user"));
     message.set(QStringLiteral("content"), request.userText);
     body.setEncoded(QStringLiteral("messages"), '[' + message.toJson() + ']');
-    if (config.extraBody) {
-        for (const auto &[name, value] : *config.extraBody)
-            body.set(name, value.raw());
-    }
+    body.setAll(config.extraBody);
     post.body = body.toJson();
     return post;
 }

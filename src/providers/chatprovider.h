@@ -2,7 +2,7 @@
 
 #include "providererror.h"
 #include "providersconfig.h"
-#include "rewrite.h"
+#include "rewriterequest.h"
 
 #include <QByteArray>
 #include <QJsonObject>

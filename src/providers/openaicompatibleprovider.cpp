@@ -84,10 +84,7 @@ std::variant<ChatPost, ProviderError> OpenAICompatibleProvider::prepare(const Re
     user.set(QStringLiteral("role"), QStringLiteral("user"));
     user.set(QStringLiteral("content"), request.userText);
     body.setEncoded(QStringLiteral("messages"), '[' + system.toJson() + ',' + user.toJson() + ']');
-    if (config.extraBody) {
-        for (const auto &[name, value] : *config.extraBody)
-            body.set(name, value.raw());
-    }
+    body.setAll(config.extraBody);
     post.body = body.toJson();
     return post;
 }

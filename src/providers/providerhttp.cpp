@@ -52,6 +52,14 @@ void OrderedObject::set(const QString &key, const QJsonValue &value)
     setEncoded(key, encode(value));
 }
 
+void OrderedObject::setAll(const std::optional<JSONValue::Object> &members)
+{
+    if (!members)
+        return;
+    for (const auto &[name, value] : *members)
+        set(name, value.raw());
+}
+
 void OrderedObject::setEncoded(const QString &key, QByteArray json)
 {
     const auto found = std::find_if(m_members.begin(), m_members.end(), [&](const auto &m) { return m.first == key; });
@@ -78,10 +86,6 @@ QByteArray encode(const QJsonValue &value)
     const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return wrapped.mid(1, wrapped.size() - 2);
 }
-
-} // namespace ProviderHttp
-
-namespace ProviderHttp {
 
 void get(QNetworkAccessManager &network, const QNetworkRequest &request, QObject *context,
          std::function<void(GetResult)> done)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jsonvalue.h"
 #include "providererror.h"
 #include "requestfailure.h"
 
@@ -9,14 +10,15 @@
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QObject;
-
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
+
+class QNetworkAccessManager;
+class QObject;
 
 /// Helpers shared by the clients that talk to provider services.
 namespace ProviderHttp {
@@ -34,6 +36,8 @@ public:
     /// Replaces the member named `key` where it stands, or appends it.
     void set(const QString &key, const QJsonValue &value);
     void setEncoded(const QString &key, QByteArray json);
+    /// Sets each member of `members` (a configuration's extra body), when there are any.
+    void setAll(const std::optional<JSONValue::Object> &members);
     /// Compact JSON text.
     QByteArray toJson() const;
 

@@ -94,7 +94,8 @@ void ProviderRunner::startAttempt()
     m_stream = new ChatStream(m_network, m_deadlines.idle, this);
     const auto wrapped = [this](const QString &piece) {
         m_pieceArrived = true; // set before the caller sees the piece
-        m_onDelta(piece);
+        if (m_onDelta)
+            m_onDelta(piece);
     };
     m_firstPiece.start();
     m_stream->start(std::get<ChatPost>(std::move(post)), provider.newReader(), wrapped, [this](StreamResult result) {

@@ -3,7 +3,7 @@
 #include "chatstream.h"
 #include "providererror.h"
 #include "providersconfig.h"
-#include "rewrite.h"
+#include "rewriterequest.h"
 
 #include <QObject>
 #include <QPointer>

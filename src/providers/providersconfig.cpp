@@ -187,12 +187,8 @@ ProvidersConfig ProvidersConfig::load()
 bool ProvidersConfig::save(const ProvidersConfig &config)
 {
     const QString path = url();
-    QFile existing(path);
-    if (existing.exists()) {
-        const bool decodes = existing.open(QIODevice::ReadOnly) && decode(existing.readAll()).has_value();
-        if (!decodes && !json::keepBrokenCopy(path))
-            return false;
-    }
+    if (!json::keepIfUndecodable(path, [](const QByteArray &bytes) { return decode(bytes).has_value(); }))
+        return false;
     platform::ensureConfigFolder();
     return platform::writeFileAtomically(path, config.encode(), platform::ownerOnly);
 }

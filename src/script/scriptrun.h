@@ -67,7 +67,9 @@ private:
     /// Completes the run after a failed entry into the engine: the time-out when the limit stopped it,
     /// else the exception's text.
     void fail(const jsc::Completion &completion);
+    /// The user message of a thrown value: its message (or its text) and the line it names.
     QString describe(JSValueRef exception);
+    /// The result text of `process`'s value; a failure when there is none or converting it throws.
     Result<QString> stringify(JSValueRef value);
 
     void install();

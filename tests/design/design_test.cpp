@@ -136,26 +136,26 @@ TEST_F(DesignTest, ApplyingTheAppearanceRecoloursOpenWindowsAtOnce)
     PaintCounter paints(card);
     const auto cardFill = [card] { return card->grab().toImage().pixelColor(60, 30); };
 
-    struct Step { Appearance::Value choice; bool desktopDark; bool expectDark; };
+    // Each step either picks an appearance or changes the desktop's scheme under the current pick.
+    struct Step { const char *name; std::optional<Appearance::Value> pick; bool desktopDark; bool expectDark; };
     const Step steps[] = {
-        {Appearance::dark, false, true},     // forced dark on a light desktop
-        {Appearance::light, true, false},    // forced light on a dark desktop
-        {Appearance::system, true, true},    // follows the desktop...
-        {Appearance::system, false, false},  // ...and its later changes
+        {"dark on a light desktop", Appearance::dark, false, true},
+        {"light on a dark desktop", Appearance::light, true, false},
+        {"system on a dark desktop", Appearance::system, true, true},
+        {"the desktop turns light", std::nullopt, false, false},
     };
     for (const Step &step : steps) {
         const int before = paints.count;
-        if (step.desktopDark != desktop.prefersDark() && controller.applied() == step.choice)
-            desktop.set(step.desktopDark);
-        else {
-            desktop.set(step.desktopDark);
-            controller.setCurrent(step.choice);
+        desktop.set(step.desktopDark);
+        if (step.pick) {
+            controller.setCurrent(*step.pick);
+            EXPECT_EQ(platform::UserDefaults::string(platform::DefaultsKey::appearance),
+                      Appearance::rawValue(*step.pick));
         }
-        EXPECT_EQ(controller.isDark(), step.expectDark);
-        EXPECT_EQ(platform::UserDefaults::string(platform::DefaultsKey::appearance), Appearance::rawValue(step.choice));
+        EXPECT_EQ(controller.isDark(), step.expectDark) << step.name;
         EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > before; }, 5000)) << int(step.choice);
-        EXPECT_EQ(cardFill(), Palette::surface.resolved(step.expectDark)) << int(step.choice);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > before; }, 5000)) << step.name;
+        EXPECT_EQ(cardFill(), Palette::surface.resolved(step.expectDark)) << step.name;
     }
     EXPECT_EQ(darkChanged.count(), 4);
 
@@ -504,10 +504,12 @@ TEST_F(DesignTest, ButtonsLiftOnlyWhereTheyShould)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     for (const Case &c : cases) {
-        if (c.size.height())
+        if (c.size.height()) {
             EXPECT_EQ(c.button->sizeHint().height(), c.size.height()) << c.name;
-        if (c.size.width())
+        }
+        if (c.size.width()) {
             EXPECT_EQ(c.button->sizeHint().width(), c.size.width()) << c.name;
+        }
         const QPointF centre = QRectF(c.button->rect()).center();
         QEnterEvent enter(centre, c.button->mapTo(&window, centre), c.button->mapToGlobal(centre));
         QApplication::sendEvent(c.button, &enter);

@@ -19,6 +19,7 @@
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEnterEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -88,7 +89,9 @@ QWidget *column(bool dark)
     layout->setContentsMargins(18, 14, 18, 14);
     layout->setSpacing(7);
 
-    layout->addWidget(row({new LogoMark(44), new Eyebrow(dark ? "Dark appearance" : "Light appearance"), new Swatches}, 12, 8));
+    auto *pressed = new LogoMark(28);
+    pressed->setFrontDown(true);
+    layout->addWidget(row({new LogoMark(44), pressed, new Eyebrow(dark ? "Dark appearance" : "Light appearance"), new Swatches}, 12, 8));
 
     layout->addWidget(new Eyebrow("Key caps"));
     auto *selected = new Keycap("C", KeycapState::selected, 26);
@@ -138,11 +141,17 @@ QWidget *column(bool dark)
     disabledPill->setEnabled(false);
     auto *disabledIcon = new IconButton("trash", "Delete");
     disabledIcon->setEnabled(false);
-    layout->addWidget(row({new PillButton("Continue", QString(), true), new PillButton("Run", "play.fill"), disabledPill,
+    auto *hovered = new PillButton("Continue", QString(), true);
+    hovered->setObjectName("hovered");
+    layout->addWidget(row({hovered, new PillButton("Run", "play.fill"), disabledPill,
                            new GhostButton("Copy", "doc.on.doc"), new GhostButton("Reset", "arrow.counterclockwise", true),
                            new TextButton("Later"), new IconButton("plus", "Add"), disabledIcon},
-                          8, 12));
+                          8, 22));
     layout->addStretch();
+    // The sections enter one after the other, as pages do.
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget *section = layout->itemAt(i)->widget())
+            reveal(section, i, 10);
     return panel;
 }
 
@@ -181,6 +190,12 @@ int main(int argc, char **argv)
     layout->addWidget(light);
     layout->addWidget(dark);
     window.show();
+    // One primary button under a pointer on each side, to show the lift and its glow.
+    for (auto *button : window.findChildren<PillButton *>("hovered")) {
+        const QPointF centre = QRectF(button->rect()).center();
+        QEnterEvent enter(centre, button->mapTo(&window, centre), button->mapToGlobal(centre));
+        QApplication::sendEvent(button, &enter);
+    }
 
     if (!parser.isSet("screenshot"))
         return app.exec();

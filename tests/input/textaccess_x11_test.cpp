@@ -20,10 +20,9 @@
 #include <QJsonDocument>
 #include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWidget>
-#include <QTime>
-#include <QDebug>
 
 #include <future>
 
@@ -54,6 +53,24 @@ auto onPipeline(F work) -> decltype(work())
     return done.get();
 }
 
+/// Asks the window manager to activate the visible window named `title` until `isActive` holds. A window
+/// found while it is still being mapped may miss the request, hence the repeats. The event loop keeps
+/// running meanwhile: a starting application asks every accessible one, this one too, about itself.
+bool activateWindow(const QString &title, const std::function<bool()> &isActive)
+{
+    QDeadlineTimer deadline(deadlineMs);
+    while (!isActive() && !deadline.hasExpired()) {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                  QStringLiteral("--name"), title, QStringLiteral("windowactivate")});
+        eventually([&] { return xdotool.state() == QProcess::NotRunning || isActive(); }, 5000);
+        xdotool.kill();
+        xdotool.waitForFinished(5000);
+        eventually(isActive, 2000);
+    }
+    return isActive();
+}
+
 /// A text field in another process, which reports its text after every change.
 class TextClient {
 public:
@@ -80,13 +97,8 @@ public:
     /// Brings the window to the front and waits until it has its selection.
     bool activate()
     {
-        if (!m_process.waitForStarted(deadlineMs))
-            return false;
-        QProcess::execute(QStringLiteral("timeout"),
-                          {QStringLiteral("30"), QStringLiteral("xdotool"), QStringLiteral("search"),
-                           QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                           m_title, QStringLiteral("windowactivate"), QStringLiteral("--sync")});
-        return eventually([this] { return m_lines.contains(QStringLiteral("ready")); });
+        return m_process.waitForStarted(deadlineMs)
+               && activateWindow(m_title, [this] { return m_lines.contains(QStringLiteral("ready")); });
     }
     bool waitForText(const QString &expected)
     {
@@ -123,21 +135,19 @@ protected:
         return {QStringLiteral("/usr/bin/python3"),
                 {QStringLiteral(TVX_GTK_TEXT_CLIENT), title, text, QString::number(start), QString::number(end)}, env};
     }
+    /// What the capability file (read afresh) holds for the application of process `pid`, in front.
     std::optional<AppCapabilities> learned(qint64 pid)
     {
         const auto app = frontmost.frontmost();
-        return app && app->pid == pid ? store.get(app->bundleID) : std::nullopt;
+        return app && app->pid == pid ? input::CapabilityStore(store.url()).get(app->bundleID) : std::nullopt;
     }
 
     /// Reads the selection of the window in front and writes `result` over it, as a request does.
     std::pair<std::optional<CaptureMethod>, std::optional<CaptureMethod>> readAndReplace(const QString &expected,
                                                                                           const QString &result)
     {
-        qDebug() << "snapshot" << QTime::currentTime();
         const auto focus = TextAccess::snapshotFocus(services);
-        qDebug() << "read" << QTime::currentTime() << focus.note;
         const auto capture = onPipeline([&] { return TextAccess::readSelection(services, focus, false, diagnostics); });
-        qDebug() << "done" << QTime::currentTime() << diagnostics.ax << diagnostics.clipboard;
         EXPECT_TRUE(capture) << diagnostics.ax.toStdString() << " / " << diagnostics.clipboard.toStdString();
         if (!capture)
             return {};
@@ -237,6 +247,28 @@ TEST_F(TextAccessX11Test, ApplicationWithoutAccessibilityGetsCopyAndPasteAndTheC
     EXPECT_TRUE(eventually(isUsersClipboard));
 }
 
+TEST_F(TextAccessX11Test, ClipboardOfAnotherApplicationIsKeptWithItsFormats)
+{
+    auto client = gtkClient(QStringLiteral("tvx owner field"), QStringLiteral("owned by GTK"), 0, 12);
+    ASSERT_TRUE(client.activate());
+    const quint64 count = clipboard.changeCount();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+c")}), 0);
+    ASSERT_TRUE(eventually([&] { return clipboard.changeCount() != count; }));
+    ASSERT_EQ(clipboard.text(), QStringLiteral("owned by GTK"));
+
+    const auto snapshot = clipboard.snapshot();
+    QStringList formats;
+    for (const auto &[format, data] : snapshot.formats)
+        formats << format;
+    EXPECT_TRUE(formats.contains(QStringLiteral("text/plain"))) << formats.join(' ').toStdString();
+    EXPECT_TRUE(formats.filter(QRegularExpression(QStringLiteral("^[^/]*$"))).isEmpty()) << formats.join(' ').toStdString();
+
+    clipboard.setText(QStringLiteral("ours for a moment"));
+    ASSERT_EQ(clipboard.text(), QStringLiteral("ours for a moment"));
+    clipboard.restore(snapshot);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("owned by GTK"));
+}
+
 TEST_F(TextAccessX11Test, WaitsUntilHeldModifiersAreLetGo)
 {
     const auto xdotool = [](const QStringList &args) { return QProcess::execute(QStringLiteral("xdotool"), args); };
@@ -256,12 +288,10 @@ TEST_F(TextAccessX11Test, ActiveWindowTitleLosesItsCounter)
     QWidget window;
     window.setWindowTitle(QStringLiteral("(3) Inbox — tvx"));
     window.show();
-    QProcess::execute(QStringLiteral("timeout"),
-                      {QStringLiteral("30"), QStringLiteral("xdotool"), QStringLiteral("search"), QStringLiteral("--sync"),
-                       QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("Inbox — tvx"),
-                       QStringLiteral("windowactivate"), QStringLiteral("--sync")});
     const qint64 ownPid = QCoreApplication::applicationPid();
-    ASSERT_TRUE(eventually([&] { return frontmost.frontmost().value_or(platform::RunningApp{}).pid == ownPid; }));
+    ASSERT_TRUE(activateWindow(QStringLiteral("Inbox — tvx"), [&] {
+        return frontmost.frontmost().value_or(platform::RunningApp{}).pid == ownPid;
+    }));
     EXPECT_TRUE(platform::isOwnApplication(*frontmost.frontmost()));
     EXPECT_EQ(TextAccess::focusedWindowTitle(services, ownPid), QStringLiteral("Inbox — tvx"));
     EXPECT_EQ(TextAccess::focusedWindowTitle(services, ownPid + 1), std::nullopt);

@@ -1,6 +1,8 @@
 #include "input/triggerengine.h"
+#include "platform/fake/fakefrontmostapp.h"
 #include "platform/fake/fakekeyboardhook.h"
 #include "platform/keycodes.h"
+#include "triggertestkeys.h"
 
 #include <QCoreApplication>
 
@@ -53,18 +55,6 @@ private:
 // Keys (macOS codes) used below.
 constexpr quint16 kA = 0, kF = 3, kJ = 38, kK = 40, kEsc = 53;
 constexpr quint16 lCmd = 55, lShift = 56, capsLock = 57, lAlt = 58, lCtrl = 59, rShift = 60, rAlt = 61;
-
-quint64 flagOf(quint16 code)
-{
-    using namespace platform::KeyCodes;
-    switch (code) {
-    case 54: case 55: return commandFlag;
-    case 56: case 60: return shiftFlag;
-    case 58: case 61: return optionFlag;
-    case 59: case 62: return controlFlag;
-    default: return 0;
-    }
-}
 
 struct Step {
     enum Kind { key, down, up, wait, click };
@@ -374,4 +364,20 @@ TEST_F(TriggerEngineTest, RefusedCombinationsMarkTheirBindingsUnavailable)
     EXPECT_EQ(engine.unavailableBindings(), QStringList{"combo"});
     engine.setBindings({other});
     EXPECT_TRUE(engine.unavailableBindings().isEmpty());
+}
+
+TEST_F(TriggerEngineTest, FrontmostIdComesFromTheActiveWindow)
+{
+    platform::FakeFrontmostApp apps;
+    const auto bundleId = input::TriggerEngine::frontmostBundleIdFrom(apps);
+    EXPECT_EQ(bundleId(), std::nullopt);
+    apps.set(platform::RunningApp{QString("org.kde.kate"), QString("Kate"), 4242});
+    EXPECT_EQ(bundleId(), QString("org.kde.kate"));
+    apps.set(platform::RunningApp{std::nullopt, QString("Tavrenix"), QCoreApplication::applicationPid()});
+    EXPECT_EQ(bundleId(), QString("app.tavrenix"));
+
+    engine.setBindings({ctrlAltK});
+    engine.frontmostBundleId = bundleId;
+    run({down(lCtrl), down(lAlt), key(kK, Verdict::pass)}, "own window in front");
+    EXPECT_TRUE(events.empty());
 }

@@ -6,6 +6,7 @@
 #include "platform/keycodes.h"
 #include "platform/userdefaults.h"
 #include "support/temphome.h"
+#include "triggertestkeys.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +18,6 @@ namespace {
 
 constexpr quint16 kC = 8, kK = 40, k1 = 18, kTab = 48, kSpace = 49, kEsc = 53;
 constexpr quint16 rCmd = 54, lShift = 56, capsLock = 57, lAlt = 58, lCtrl = 59, rAlt = 61;
-
-quint64 flagOf(quint16 code)
-{
-    switch (code) {
-    case 54: case 55: return commandFlag;
-    case 56: case 60: return shiftFlag;
-    case 58: case 61: return optionFlag;
-    case 59: case 62: return controlFlag;
-    default: return 0;
-    }
-}
 
 struct Step {
     enum Kind { key, down, up, wait };

@@ -1,6 +1,7 @@
 // Global shortcuts on a real X display: xdotool types into a Qt text field while the engine listens.
 #include "input/triggerclock.h"
 #include "input/triggerengine.h"
+#include "input/triggerrecorder.h"
 #include "platform/keycodes.h"
 #include "platform/linux/x11globalhotkey.h"
 #include "platform/linux/x11keyboardhook.h"
@@ -8,10 +9,12 @@
 #include "platform/syntheticeventmarker.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -139,6 +142,17 @@ TEST_F(TriggersX11Test, BoundComboIsSwallowedAndUnboundOneReachesTheField)
     EXPECT_EQ(events.size(), 1u);
 }
 
+TEST_F(TriggersX11Test, GrabbedComboOutOfScopeIsReplayedToTheField)
+{
+    auto fix = binding("fix", Trigger::keyCombo(kK, {ModifierKind::control, ModifierKind::option}), TriggerAction::runPreset("fix"));
+    fix.appScope = AppScope::only({"org.kde.kate"});
+    engine.setBindings({fix});
+    engine.frontmostBundleId = [] { return std::optional<QString>("org.gnome.gedit"); };
+    xdotool({"key", "ctrl+alt+k"});
+    EXPECT_TRUE(waitFor([&] { return keys.contains(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier); }));
+    EXPECT_TRUE(waitForEvents({}));
+}
+
 TEST_F(TriggersX11Test, DoubleTapArmsTheLeaderAndAChordIsSwallowed)
 {
     engine.setBindings({binding("leader", leftAltDoubleTap, TriggerAction::enterLeader())});
@@ -199,15 +213,50 @@ TEST_F(TriggersX11Test, OurOwnSyntheticChordPassesUntouched)
 
 TEST_F(TriggersX11Test, RescueHotKeyWorksWhileTheEngineIsStopped)
 {
-    engine.stop();
+    engine.setBindings({binding("leader", leftAltDoubleTap, TriggerAction::enterLeader())});
     platform::X11GlobalHotKey rescue;
-    int presses = 0;
-    ASSERT_TRUE(rescue.install(kP, controlFlag | optionFlag | commandFlag, [&] { ++presses; }));
+    ASSERT_TRUE(rescue.install(kP, controlFlag | optionFlag | commandFlag, [&] {
+        if (engine.isRunning())
+            engine.stop();
+        else
+            engine.start();
+    }));
     xdotool({"key", "ctrl+alt+super+p"});
-    EXPECT_TRUE(waitFor([&] { return presses == 1; }));
+    ASSERT_TRUE(waitFor([&] { return !engine.isRunning(); }));
+    xdotool({"key", "--delay", "40", "Alt_L", "Alt_L"});
+    xdotool({"key", "ctrl+alt+super+p"});
+    ASSERT_TRUE(waitFor([&] { return engine.isRunning(); }));
+    EXPECT_TRUE(events.empty());   // paused: the double tap did nothing
     EXPECT_FALSE(keys.contains(Qt::Key_P, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    // The pause action would start the engine again.
-    ASSERT_TRUE(engine.start());
+    ASSERT_NO_FATAL_FAILURE(armByDoubleTap());
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitForEvents({TriggerEvent::leaderArmed(TextSource::selection), TriggerEvent::leaderDisarmed()}));
+}
+
+TEST_F(TriggersX11Test, RecordingSwallowsEveryKey)
+{
+    engine.setBindings({binding("fix", Trigger::keyCombo(kK, {ModifierKind::control, ModifierKind::option}),
+                                TriggerAction::runPreset("fix"))});
+    input::TriggerRecorder recorder([] { return QDateTime::currentMSecsSinceEpoch(); });
+    recorder.onStart = [&] {
+        engine.setRecordingHandler([&](platform::KeyEvent::Type type, quint16 code, quint64 flags) {
+            if (!recorder.isRecording())
+                return;
+            if (type == platform::KeyEvent::Type::keyDown)
+                recorder.handleKeyDown(code, flags);
+            else if (type == platform::KeyEvent::Type::flagsChanged)
+                recorder.handleFlagsChanged(code, flags);
+        });
+    };
+    recorder.onStop = [&] { engine.setRecordingHandler({}); };
+    const auto stopRecording = qScopeGuard([&] { recorder.stop(); });
+    recorder.start();
+    ASSERT_TRUE(waitFor([&] { return hook.holdsKeyboard(); }));
+    xdotool({"key", "x", "ctrl+alt+k"});
+    ASSERT_TRUE(waitFor([&] { return !recorder.isRecording(); }));
+    EXPECT_EQ(recorder.captured(), Trigger::keyCombo(kK, {ModifierKind::control, ModifierKind::option}));
+    EXPECT_TRUE(keys.presses.isEmpty());
+    EXPECT_TRUE(waitForEvents({}));
 }
 
 TEST_F(TriggersX11Test, CombinationOwnedByAnotherProgramIsReportedUnavailable)

@@ -68,3 +68,22 @@ TEST_F(BrokenCopyTest, RefusesWhenTheFileCannotBeCopied)
     EXPECT_FALSE(QFile::exists(unreadable + ".broken"));
     EXPECT_EQ(logLines().size(), 1);
 }
+
+TEST_F(BrokenCopyTest, KeepsOnlyWhatTheReaderRefuses)
+{
+    const QString file = path("presets.json");
+    const auto decodes = [](const QByteArray &bytes) { return bytes == "good"; };
+    EXPECT_TRUE(json::keepIfUndecodable(file, decodes)) << "nothing there, nothing to keep";
+
+    writeFile(file, "good");
+    EXPECT_TRUE(json::keepIfUndecodable(file, decodes));
+    EXPECT_FALSE(QFile::exists(file + ".broken"));
+
+    writeFile(file, "bad");
+    EXPECT_TRUE(json::keepIfUndecodable(file, decodes));
+    EXPECT_EQ(readFile(file + ".broken"), "bad");
+
+    const QString unreadable = path("providers.json");
+    ASSERT_TRUE(QDir().mkpath(unreadable));
+    EXPECT_FALSE(json::keepIfUndecodable(unreadable, [](const QByteArray &) { return true; }));
+}

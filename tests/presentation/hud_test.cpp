@@ -94,7 +94,8 @@ TEST_F(HUDTest, HideDuringTheFadeChangesNothingAndShowBringsTheCardBack)
 TEST_F(HUDTest, TakesClicksOnlyWithAnActionAndAClickHidesThenRunsIt)
 {
     hud.show(message(QStringLiteral("no action")));
-    EXPECT_TRUE(passesClicksThrough());
+    // A fresh appearance lets clicks through once its window is exposed.
+    EXPECT_TRUE(waitFor([&] { return passesClicksThrough(); }));
 
     int runs = 0;
     HUDModel failure = message(QStringLiteral("Key rejected"));

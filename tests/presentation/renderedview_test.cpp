@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace presentation;
 
 namespace {
@@ -47,12 +49,17 @@ protected:
         view.show();
     }
 
-    /// Sets the content and waits for the page that it produces to finish loading.
+    /// Sets the content and waits for the page that it produces to finish loading. (Refused navigations
+    /// report a failed load of their own, which is not the one awaited.)
     bool showAndLoad(const QString &text, const RenderMode &mode, bool external)
     {
         QSignalSpy loaded(view.webView(), &QWebEngineView::loadFinished);
         view.setContent(text, mode, external);
-        return waitFor([&] { return !loaded.isEmpty(); }, 60000) && loaded.last().at(0).toBool();
+        return waitFor([&] {
+            return std::any_of(loaded.cbegin(), loaded.cend(), [](const QList<QVariant> &args) {
+                return args.at(0).toBool();
+            });
+        }, 60000);
     }
 
     QString pageText()
@@ -130,11 +137,12 @@ TEST_F(RenderedViewTest, ClickedLinkNeverNavigatesAndOpensOutsideOnlyWhenAllowed
 
 TEST_F(RenderedViewTest, PageOverTwoMegabytesRenders)
 {
-    const QString text = QStringLiteral("<p>first</p><p>") + QStringLiteral("word ").repeated(600000)
-        + QStringLiteral("</p><p>last marker</p>");
+    // Most of the bulk is hidden, which keeps layout cheap; the document itself is what must get through.
+    const QString text = QStringLiteral("<p>first</p><div hidden>") + QStringLiteral("word ").repeated(500000)
+        + QStringLiteral("</div><p>last marker</p>");
     ASSERT_GT(text.toUtf8().size(), 2 * 1024 * 1024);
     ASSERT_TRUE(showAndLoad(text, RenderMode::html(), false));
-    EXPECT_TRUE(pageText().endsWith(QStringLiteral("last marker")));
+    EXPECT_EQ(pageText(), QStringLiteral("first\n\nlast marker"));
 }
 
 TEST_F(RenderedViewTest, OnlyTheNewestContentIsShownAndRepeatsRenderNothing)

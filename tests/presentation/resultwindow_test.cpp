@@ -41,14 +41,23 @@ protected:
         auto *control = find<design::Segmented>(QStringLiteral("modeSwitch"));
         QTest::mouseClick(control, Qt::LeftButton, {}, control->itemRect(index).center().toPoint());
     }
-    /// Waits until the page on display holds `text`.
+    /// Waits until the page on display holds `text`, asking the page again only once it has answered.
     bool pageShows(const QString &text)
     {
         QWebEnginePage *page = window.window()->findChild<RenderedView *>()->webView()->page();
-        auto shown = std::make_shared<QString>();
+        struct Answer {
+            bool pending = false;
+            QString text;
+        };
+        auto answer = std::make_shared<Answer>();
         return waitFor([&] {
-            page->toPlainText([shown](const QString &t) { *shown = t; });
-            return shown->contains(text);
+            if (answer->text.contains(text))
+                return true;
+            if (!answer->pending) {
+                answer->pending = true;
+                page->toPlainText([answer](const QString &shown) { *answer = {false, shown}; });
+            }
+            return false;
         }, 60000);
     }
 

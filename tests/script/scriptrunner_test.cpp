@@ -3,8 +3,8 @@
 #include "model/messages.h"
 #include "model/scriptapireference.h"
 
-#include <QDir>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -13,19 +13,6 @@ using script::ScriptRunner;
 namespace {
 
 const QString nothing = QStringLiteral("error: ") + L::scriptReturnedNothing(QStringLiteral("process"));
-
-/// Threads of runs still alive in this process (named by the runner).
-int liveScriptThreads()
-{
-    int count = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "tvx-script")
-            ++count;
-    }
-    return count;
-}
 
 bool waitUntil(const std::function<bool()> &condition)
 {
@@ -179,10 +166,13 @@ TEST_F(ScriptRunnerTest, RunawayScriptsEndAtTheDeadline)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const int before = liveScriptThreads();
-        EXPECT_EQ(outcomeText(run(c.source, {}, {}, 300ms)), "error: " + L::scriptTimedOut(1));
+        // The run's thread holds the log receiver until it has released the engine and ended.
+        auto held = std::make_shared<int>();
+        const std::weak_ptr<int> released = held;
+        EXPECT_EQ(outcomeText(run(c.source, {}, [held](const QString &) {}, 300ms)), "error: " + L::scriptTimedOut(1));
+        held.reset();
         if (c.threadEnds) {
-            EXPECT_TRUE(waitUntil([&] { return liveScriptThreads() <= before; }));
+            EXPECT_TRUE(waitUntil([&] { return released.expired(); }));
         }
     }
 }

@@ -84,7 +84,9 @@ std::optional<AccessError> FakeAccessibility::setSelectedText(const ElementRef &
     FakeTextElement *f = field(element);
     if (!f || f->write == FakeTextElement::Write::refuses)
         return AccessError::attributeUnsupported;
-    const QString written = f->write == FakeTextElement::Write::garbles ? QStringLiteral("#") + text : text;
+    const QString written = f->write == FakeTextElement::Write::garbles ? QStringLiteral("#") + text
+                            : f->write == FakeTextElement::Write::pads  ? text + QStringLiteral("##")
+                                                                        : text;
     if (f->write != FakeTextElement::Write::ignores) {
         f->text.replace(f->selection.location, f->selection.length, written);
         f->selection = {int(f->selection.location + written.size()), 0};

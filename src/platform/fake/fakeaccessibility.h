@@ -12,7 +12,8 @@ namespace platform {
 /// A text field of a fake application: its text, its selection, and how it answers.
 class FakeTextElement final : public AccessibleElement {
 public:
-    enum class Write { applies, ignores, refuses, garbles };
+    /// garbles: writes "#" before the text; pads: writes "##" after it.
+    enum class Write { applies, ignores, refuses, garbles, pads };
 
     QString text;
     TextRange selection;               // in UTF-16 units

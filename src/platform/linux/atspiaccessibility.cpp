@@ -5,6 +5,7 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -188,7 +189,41 @@ AtspiAccessible *applicationOf(qint64 pid)
     return found;
 }
 
-// Depth-first through the showing part of the tree, active windows only when one is active.
+// One request to an application that searches its own tree (GTK and the browsers can; Qt cannot).
+AtspiAccessible *focusedBySearch(AtspiAccessible *window)
+{
+    AtspiCollection *collection = atspi_accessible_get_collection_iface(window);
+    if (!collection)
+        return nullptr;
+    GArray *stateList = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
+    const AtspiStateType focused = ATSPI_STATE_FOCUSED;
+    g_array_append_val(stateList, focused);
+    AtspiStateSet *states = atspi_state_set_new(stateList);
+    AtspiMatchRule *rule = atspi_match_rule_new(states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL,
+                                                nullptr, ATSPI_Collection_MATCH_ALL, nullptr,
+                                                ATSPI_Collection_MATCH_ALL, FALSE);
+    GArray *matches = atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE,
+                                                   nullptr);
+    AtspiAccessible *found = nullptr;
+    if (matches) {
+        for (guint i = 0; i < matches->len; ++i) {
+            AtspiAccessible *match = g_array_index(matches, AtspiAccessible *, i);
+            if (!found)
+                found = match;
+            else
+                g_object_unref(match);
+        }
+        g_array_free(matches, TRUE);
+    }
+    g_object_unref(rule);
+    g_object_unref(states);
+    g_array_free(stateList, TRUE);
+    g_object_unref(collection);
+    return found;
+}
+
+// The focused element under the active windows (all windows when none is active): by the application's
+// own search when it has one, else depth-first through the showing part of the tree.
 AtspiAccessible *focusedIn(AtspiAccessible *app, const QDeadlineTimer &deadline)
 {
     std::vector<AtspiAccessible *> windows = childrenOf(app);
@@ -203,8 +238,12 @@ AtspiAccessible *focusedIn(AtspiAccessible *app, const QDeadlineTimer &deadline)
     release(windows);
 
     AtspiAccessible *found = nullptr;
+    for (AtspiAccessible *window : stack) {
+        if ((found = focusedBySearch(window)))
+            break;
+    }
     int visited = 0;
-    while (!stack.empty() && !found && visited < maxVisitedNodes && !deadline.hasExpired()) {
+    while (!found && !stack.empty() && visited < maxVisitedNodes && !deadline.hasExpired()) {
         AtspiAccessible *node = stack.back();
         stack.pop_back();
         ++visited;
@@ -272,6 +311,18 @@ Access<QString> textBetween(AtspiText *text, int start, int end)
     return result;
 }
 
+QByteArray toolkitOf(AtspiAccessible *object)
+{
+    AtspiAccessible *application = atspi_accessible_get_application(object, nullptr);
+    if (!application)
+        return {};
+    gchar *name = atspi_accessible_get_toolkit_name(application, nullptr);
+    const QByteArray toolkit(name);
+    g_free(name);
+    g_object_unref(application);
+    return toolkit;
+}
+
 // Runs `work` with the element's Text interface; attributeUnsupported when it has none.
 template <class T>
 Access<T> withText(AtspiAccessible *object, const std::function<Access<T>(AtspiText *)> &work)
@@ -294,22 +345,21 @@ AtspiAccessibility::~AtspiAccessibility() = default;
 
 Access<ElementRef> AtspiAccessibility::focusedElement(qint64 pid, int timeoutMs)
 {
-    std::weak_ptr<Worker> weak = m_worker;
-    const auto found = m_worker->call<Access<AtspiAccessible *>>(timeoutMs, graceMs, [pid, timeoutMs] {
+    std::weak_ptr<Worker> worker = m_worker;
+    // The element is wrapped on the worker, so that it is released even when the caller stopped waiting.
+    const auto found = m_worker->call<Access<ElementRef>>(timeoutMs, graceMs, [pid, timeoutMs, worker] {
         AtspiAccessible *app = applicationOf(pid);
         if (!app)
-            return Access<AtspiAccessible *>(AccessError::notImplemented);
+            return Access<ElementRef>(AccessError::notImplemented);
         AtspiAccessible *focused = focusedIn(app, QDeadlineTimer(timeoutMs));
         g_object_unref(app);
         if (!focused)
-            return Access<AtspiAccessible *>(AccessError::noValue);
-        return Access<AtspiAccessible *>(focused);
+            return Access<ElementRef>(AccessError::noValue);
+        return Access<ElementRef>(std::make_shared<AtspiElement>(focused, timeoutMs, worker));
     });
     if (!found)
         return m_worker->started() ? AccessError::cannotComplete : AccessError::apiDisabled;
-    if (const auto *error = std::get_if<AccessError>(&*found))
-        return *error;
-    return ElementRef(std::make_shared<AtspiElement>(std::get<AtspiAccessible *>(*found), timeoutMs, weak));
+    return *found;
 }
 
 Access<QString> AtspiAccessibility::selectedText(const ElementRef &element)
@@ -380,9 +430,7 @@ std::optional<AccessError> AtspiAccessibility::setSelectedText(const ElementRef 
         bool done = end == start || atspi_editable_text_delete_text(editable, start, end, &error);
         if (done && !error) {
             // GTK reads the length in bytes as libatspi documents; Qt reads it in UTF-16 units.
-            gchar *toolkit = atspi_accessible_get_toolkit_name(object, nullptr);
-            const bool isQt = toolkit && QByteArray(toolkit).startsWith("Qt");
-            g_free(toolkit);
+            const bool isQt = toolkitOf(object).startsWith("Qt");
             const QByteArray utf8 = newText.toUtf8();
             done = atspi_editable_text_insert_text(editable, start, utf8.constData(),
                                                    isQt ? int(newText.size()) : int(utf8.size()), &error);

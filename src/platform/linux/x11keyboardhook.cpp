@@ -46,18 +46,23 @@ quint64 flagOf(quint16 mac)
     }
 }
 
+bool hasHookExtensions(Display *display, int *xiOpcode)
+{
+    int event, error, major, minor;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+        return false;
+    if (!XQueryExtension(display, "XInputExtension", xiOpcode, &event, &error))
+        return false;
+    major = 2;
+    minor = 2;
+    return XIQueryVersion(display, &major, &minor) == Success && (major > 2 || (major == 2 && minor >= 2));
+}
+
 // A connection with XTEST and XInput 2.2, or null.
 Display *openHookDisplay(int *xiOpcode)
 {
     Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return nullptr;
-    int event, error, major = 2, minor = 2;
-    const bool ok = XTestQueryExtension(display, &event, &error, &major, &minor)
-                    && XQueryExtension(display, "XInputExtension", xiOpcode, &event, &error)
-                    && (major = 2, minor = 2, XIQueryVersion(display, &major, &minor) == Success)
-                    && (major > 2 || (major == 2 && minor >= 2));
-    if (!ok) {
+    if (display && !hasHookExtensions(display, xiOpcode)) {
         XCloseDisplay(display);
         return nullptr;
     }
@@ -270,10 +275,7 @@ private:
         if (!mac)
             return;
         if (isModifierKey(*mac)) {
-            // Only a change counts: a release can arrive twice (the XTEST device repeats it).
-            const bool changed = press ? m_held.insert(*mac).second : m_held.erase(*mac) > 0;
-            if (changed && !synthetic)
-                observe({KeyEvent::Type::flagsChanged, *mac, flags()});
+            modifierChanged(*mac, press, synthetic);
             return;
         }
         // A grabbed key is decided when the grab delivers it.
@@ -282,15 +284,28 @@ private:
         observe({KeyEvent::Type::keyDown, *mac, flags()});
     }
 
+    // The server sends no raw events to the client whose grab holds the keyboard: while we hold it, the
+    // grabbed events tell the modifiers. Only a change counts, so an event seen both ways counts once (and
+    // a release the XTEST device repeats, too).
+    void modifierChanged(quint16 mac, bool press, bool synthetic)
+    {
+        const bool changed = press ? m_held.insert(mac).second : m_held.erase(mac) > 0;
+        if (changed && !synthetic)
+            observe({KeyEvent::Type::flagsChanged, mac, flags()});
+    }
+
     void grabbedPress(const XKeyEvent &event)
     {
         const auto mac = KeyCodes::macFromX11(event.keycode);
-        if (takeSynthetic(event.time, event.keycode, true) || !mac) {
+        const bool synthetic = takeSynthetic(event.time, event.keycode, true);
+        if (mac && isModifierKey(*mac))
+            modifierChanged(*mac, true, synthetic);
+        if (synthetic || !mac) {
             replay();
             return;
         }
         if (isModifierKey(*mac)) {
-            // Modifier changes were already observed raw; while exclusive they reach no application.
+            // While exclusive, modifier changes reach no application.
             if (m_exclusiveActive)
                 XAllowEvents(m_display, SyncKeyboard, CurrentTime);
             else
@@ -326,7 +341,11 @@ private:
     {
         if (!m_exclusiveActive)
             return;
-        if (takeSynthetic(event.time, event.keycode, false))
+        const bool synthetic = takeSynthetic(event.time, event.keycode, false);
+        const auto mac = KeyCodes::macFromX11(event.keycode);
+        if (mac && isModifierKey(*mac))
+            modifierChanged(*mac, false, synthetic);
+        if (synthetic)
             replay();
         else
             XAllowEvents(m_display, SyncKeyboard, CurrentTime);
@@ -404,6 +423,10 @@ private:
             pending->answered.wait_for(lock, std::chrono::milliseconds(20));
         if (!pending->done) {
             pending->abandoned = true;
+            // A main thread that stopped answering must not keep the keyboard captive: drop the keyboard
+            // grab until it asks again.
+            std::lock_guard commands(m_mutex);
+            m_wantExclusive = false;
             return Verdict::pass;
         }
         return pending->verdict;

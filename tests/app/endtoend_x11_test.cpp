@@ -1,0 +1,358 @@
+// The real application on a private display: a real Qt text field, keys pressed with xdotool, answers
+// streamed from a loopback AI server, configuration in a temporary home.
+#include "model/language.h"
+#include "model/presetstore.h"
+#include "platform/linux/opensslmachinecrypto.h"
+#include "platform/userdefaults.h"
+#include "providers/fakeaiserver.h"
+#include "providers/providererror.h"
+#include "providers/providersconfig.h"
+#include "providers/secrets.h"
+#include "support/temphome.h"
+
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+constexpr int deadlineMs = 60000;
+const QByteArray completions = "/v1/chat/completions";
+
+bool eventually(const std::function<bool()> &condition, int ms = deadlineMs)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        QTest::qWait(20);
+    return condition();
+}
+
+int xdotool(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("timeout"), QStringList{QStringLiteral("30"), QStringLiteral("xdotool")} + arguments);
+}
+
+/// Polls for a visible window with this name, keeping the event loop (and the loopback server) running.
+bool windowAppears(const QString &name)
+{
+    return eventually([&] { return xdotool({"search", "--onlyvisible", "--name", name}) == 0; });
+}
+
+/// Brings the window with this name to the front and waits until it stays there (a window that was just
+/// shown may still take the focus).
+bool bringToFront(const QString &name)
+{
+    int settled = 0;
+    return eventually([&] {
+        QProcess active;
+        active.start(QStringLiteral("xdotool"), {"getactivewindow", "getwindowname"});
+        active.waitForFinished(10000);
+        if (QString::fromUtf8(active.readAllStandardOutput()).trimmed() == name)
+            return ++settled >= 3;
+        settled = 0;
+        xdotool({"search", "--onlyvisible", "--name", name, "windowactivate", "--sync"});
+        return false;
+    });
+}
+
+/// A process of the test that is stopped, whatever happens, when it goes out of scope.
+class Child {
+public:
+    Child(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            while (m_process.canReadLine())
+                m_lines << QString::fromUtf8(m_process.readLine()).trimmed();
+        });
+        m_process.start(program, arguments);
+    }
+    ~Child()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    QProcess &process() { return m_process; }
+    const QStringList &lines() const { return m_lines; }
+
+private:
+    QProcess m_process;
+    QStringList m_lines;
+};
+
+/// The Qt text field client: reports its text after every change.
+class TextField : public Child {
+public:
+    TextField(const QString &title, const QString &text, const QString &selected)
+        : Child(QStringLiteral(TVX_QT_TEXT_CLIENT),
+                {title, text, QString::number(text.indexOf(selected)), QString::number(text.indexOf(selected) + selected.size())},
+                QProcessEnvironment::systemEnvironment())
+        , m_title(title)
+    {
+    }
+    bool activate()
+    {
+        if (!process().waitForStarted(deadlineMs))
+            return false;
+        xdotool({"search", "--sync", "--onlyvisible", "--name", m_title, "windowactivate", "--sync"});
+        return eventually([this] { return lines().contains(QStringLiteral("ready")); });
+    }
+    std::optional<QString> text() const
+    {
+        for (auto it = lines().crbegin(); it != lines().crend(); ++it) {
+            if (it->startsWith(QLatin1String("text:")))
+                return QJsonDocument::fromJson(it->mid(5).toUtf8()).array().at(0).toString();
+        }
+        return std::nullopt;
+    }
+
+private:
+    QString m_title;
+};
+
+class EndToEndX11 : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        Language::setResolved(Language::english);
+        platform::UserDefaults::setValue(QStringLiteral("language"), QStringLiteral("en"));
+
+        ProviderConfig row;
+        row.id = QStringLiteral("local");
+        row.kind = ProviderKind::openaiCompatible;
+        row.baseURL = server.baseUrl() + QStringLiteral("/v1");
+        row.model = QStringLiteral("test-model");
+        row.keychainAccount = QStringLiteral("local");
+        ASSERT_TRUE(ProvidersConfig::save({{row}}));
+        platform::OpenSslMachineCrypto crypto;
+        ASSERT_TRUE(Secrets(crypto).setKey(QStringLiteral("sk-test"), QStringLiteral("local")));
+
+        const auto preset = [](const QString &name, const QString &chord, OutputMode::Value output,
+                               std::optional<QString> script = std::nullopt) {
+            Preset p;
+            p.id = name.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+            p.name = name;
+            p.chord = chord;
+            p.systemPrompt = QStringLiteral("Fix the text.");
+            p.output = output;
+            p.script = std::move(script);
+            return p;
+        };
+        const QString upper = QStringLiteral("function process(input) { return input.toUpperCase(); }");
+        ASSERT_TRUE(PresetStore::save({preset(QStringLiteral("Fix it"), QStringLiteral("r"), OutputMode::replace),
+                                       preset(QStringLiteral("To clipboard"), QStringLiteral("c"), OutputMode::clipboard),
+                                       preset(QStringLiteral("In a window"), QStringLiteral("w"), OutputMode::window),
+                                       preset(QStringLiteral("Shout"), QStringLiteral("s"), OutputMode::replace, upper),
+                                       preset(QStringLiteral("Shout copy"), QStringLiteral("o"), OutputMode::clipboard,
+                                              upper)}));
+        QGuiApplication::clipboard()->setText(sentinel);
+    }
+
+    /// Starts the application and waits until it listens.
+    std::unique_ptr<Child> launchApp()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TAVRENIX_HUD_LOG"), hudLog());
+        environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+        auto app = std::make_unique<Child>(QStringLiteral(TVX_APP), QStringList(), environment);
+        EXPECT_TRUE(waitForHud(QStringLiteral("Tavrenix is running"))) << hudLines().join('\n').toStdString();
+        return app;
+    }
+
+    QString hudLog() const { return path(QStringLiteral("hud.log")); }
+    QStringList hudLines() const { return QString::fromUtf8(readFile(hudLog())).split(QLatin1Char('\n')); }
+    /// Waits for a HUD message with this title (and this subtitle, when given) after the first `skip` lines.
+    bool waitForHud(const QString &title, const std::optional<QString> &subtitle = std::nullopt, int ms = deadlineMs)
+    {
+        return eventually(
+            [&] {
+                for (const QString &line : hudLines()) {
+                    if (line.section(QLatin1Char('\t'), 0, 0) == title
+                        && (!subtitle || line.section(QLatin1Char('\t'), 1) == *subtitle))
+                        return true;
+                }
+                return false;
+            },
+            ms);
+    }
+    /// Arms the leader with a double tap and waits for its hint, then presses the preset's key.
+    bool runPreset(const QString &modifier, const QString &key, const QString &hint = QStringLiteral("Press one key · Esc to cancel"))
+    {
+        QFile::remove(hudLog());
+        xdotool({"key", "--delay", "80", modifier, modifier});
+        if (!waitForHud(QStringLiteral("Tavrenix"), hint))
+            return false;
+        return xdotool({"key", key}) == 0;
+    }
+    static QString clipboardText() { return QGuiApplication::clipboard()->text(); }
+
+    const QString sentinel = QStringLiteral("the user's own clipboard");
+    const QString document = QStringLiteral("Intro. Please fix this sentence. Outro.");
+    const QString sentence = QStringLiteral("Please fix this sentence.");
+    FakeAiServer server;
+};
+
+TEST_F(EndToEndX11, ReplaceModeWritesTheStreamedAnswerOverTheSelection)
+{
+    server.route(completions, FakeResponse()
+                                  .then(fakeai::openAIDelta("Fixed"))
+                                  .then(fakeai::openAIDelta(" sentence."), 300)
+                                  .then(fakeai::openAIFinish("stop")));
+    auto app = launchApp();
+    TextField field(QStringLiteral("tvx e2e field"), document, sentence);
+    ASSERT_TRUE(field.activate());
+    ASSERT_TRUE(runPreset(QStringLiteral("Alt_L"), QStringLiteral("r")));
+    EXPECT_TRUE(eventually([&] { return field.text() == QStringLiteral("Intro. Fixed sentence. Outro."); }))
+        << field.text().value_or("-").toStdString() << "\n" << hudLines().join('\n').toStdString();
+    EXPECT_TRUE(waitForHud(QStringLiteral("Fix it"), QStringLiteral("Fixed sentence.")));
+    const QJsonArray history = QJsonDocument::fromJson(readFile(configFolder() + "/history.json")).array();
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history[0][QStringLiteral("original")].toString(), sentence);
+    EXPECT_EQ(clipboardText(), sentinel);
+
+    // A second launch hands over to the running one and leaves.
+    Child second(QStringLiteral(TVX_APP), {}, QProcessEnvironment::systemEnvironment());
+    ASSERT_TRUE(second.process().waitForFinished(deadlineMs));
+    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_EQ(app->process().state(), QProcess::Running);
+}
+
+TEST_F(EndToEndX11, EscapeWhileStreamingLeavesDocumentAndClipboardAlone)
+{
+    server.route(completions,
+                 FakeResponse().then(fakeai::openAIDelta("Half an")).thenWhenReleased(fakeai::openAIFinish("stop")));
+    auto app = launchApp();
+    TextField field(QStringLiteral("tvx e2e field"), document, sentence);
+    ASSERT_TRUE(field.activate());
+    ASSERT_TRUE(runPreset(QStringLiteral("Alt_L"), QStringLiteral("r")));
+    ASSERT_TRUE(waitForHud(QStringLiteral("Fix it"), QStringLiteral("Writing… · Esc to cancel")));
+    ASSERT_TRUE(eventually([&] { return server.count(completions) == 1; }));
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitForHud(QStringLiteral("Fix it"), QStringLiteral("Cancelled — your document is unchanged")))
+        << hudLines().join('\n').toStdString();
+    server.release();
+    QTest::qWait(500); // a late answer would show up in the field by now
+    EXPECT_EQ(field.text().value_or(document), document);
+    EXPECT_EQ(clipboardText(), sentinel);
+    EXPECT_FALSE(QFile::exists(configFolder() + "/history.json"));
+}
+
+TEST_F(EndToEndX11, FocusMovedBeforeDeliveryPutsTheResultOnTheClipboard)
+{
+    server.route(completions,
+                 FakeResponse().then(fakeai::openAIDelta("Moved")).thenWhenReleased(fakeai::openAIDelta(" answer")));
+    auto app = launchApp();
+    TextField field(QStringLiteral("tvx e2e field"), document, sentence);
+    ASSERT_TRUE(field.activate());
+    ASSERT_TRUE(runPreset(QStringLiteral("Alt_L"), QStringLiteral("r")));
+    ASSERT_TRUE(waitForHud(QStringLiteral("Fix it"), QStringLiteral("Writing… · Esc to cancel")));
+
+    TextField other(QStringLiteral("tvx other app"), QStringLiteral("elsewhere"), QStringLiteral("else"));
+    ASSERT_TRUE(other.activate());
+    server.release();
+    EXPECT_TRUE(waitForHud(QStringLiteral("Fix it — copied"), QStringLiteral("Moved answer")))
+        << hudLines().join('\n').toStdString();
+    EXPECT_TRUE(eventually([] { return clipboardText() == QStringLiteral("Moved answer"); }));
+    EXPECT_EQ(field.text().value_or(document), document);
+    EXPECT_EQ(other.text().value_or(QStringLiteral("elsewhere")), QStringLiteral("elsewhere"));
+}
+
+TEST_F(EndToEndX11, ARefusedKeyShowsTheFailureWithItsReason)
+{
+    server.route(completions, FakeResponse::body(401, R"({"error":{"message":"invalid api key"}})"));
+    auto app = launchApp();
+    TextField field(QStringLiteral("tvx e2e field"), document, sentence);
+    ASSERT_TRUE(field.activate());
+    ASSERT_TRUE(runPreset(QStringLiteral("Alt_L"), QStringLiteral("r")));
+    const QString reason = ProviderError::http(401, QStringLiteral("invalid api key")).errorDescription();
+    EXPECT_TRUE(waitForHud(QStringLiteral("The AI couldn't do that"), reason)) << hudLines().join('\n').toStdString();
+    EXPECT_EQ(field.text().value_or(document), document);
+}
+
+TEST_F(EndToEndX11, ClipboardWindowAndScriptPresetsDeliver)
+{
+    server.route(completions, FakeResponse().then(fakeai::openAIDelta("Answer text")).then(fakeai::openAIFinish("stop")));
+    auto app = launchApp();
+    TextField field(QStringLiteral("tvx e2e field"), document, sentence);
+    ASSERT_TRUE(field.activate());
+
+    ASSERT_TRUE(runPreset(QStringLiteral("Alt_L"), QStringLiteral("c")));
+    EXPECT_TRUE(waitForHud(QStringLiteral("To clipboard — copied"), QStringLiteral("Answer text")))
+        << hudLines().join('\n').toStdString();
+    EXPECT_TRUE(eventually([] { return clipboardText() == QStringLiteral("Answer text"); }));
+
+    ASSERT_TRUE(runPreset(QStringLiteral("Alt_L"), QStringLiteral("w")));
+    EXPECT_TRUE(windowAppears(QStringLiteral("In a window"))) << hudLines().join('\n').toStdString();
+    ASSERT_TRUE(bringToFront(QStringLiteral("tvx e2e field")));
+
+    // The script runs without the server.
+    const int asked = server.count(completions);
+    ASSERT_TRUE(runPreset(QStringLiteral("Alt_L"), QStringLiteral("s")));
+    EXPECT_TRUE(eventually([&] { return field.text() == QStringLiteral("Intro. PLEASE FIX THIS SENTENCE. Outro."); }))
+        << field.text().value_or("-").toStdString() << "\n" << hudLines().join('\n').toStdString();
+    EXPECT_EQ(server.count(completions), asked);
+    EXPECT_EQ(field.text().value_or(document).count(QStringLiteral("Answer")), 0);
+}
+
+TEST_F(EndToEndX11, OcrLeaderReadsADraggedRegionIntoTheModeOrACard)
+{
+    auto app = launchApp();
+    QLabel target(QStringLiteral("Screen words"));
+    target.setWindowTitle(QStringLiteral("ocr target"));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(28);
+    target.setFont(font);
+    target.setStyleSheet(QStringLiteral("background: white; color: black; padding: 24px;"));
+    target.move(200, 200);
+    target.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&target, deadlineMs));
+    const auto readRegion = [&](const QString &key) {
+        if (!bringToFront(QStringLiteral("ocr target")) || !runPreset(QStringLiteral("Shift_L"), key,
+                       QStringLiteral("OCR · press one key, then drag a region · Esc to cancel"))
+            || !windowAppears(QStringLiteral("Tavrenix OCR")))
+            return false;
+        const QRect area = target.geometry().adjusted(4, 4, -4, -4);
+        const auto n = [](int value) { return QString::number(value); };
+        return xdotool({"mousemove", n(area.left()), n(area.top()), "mousedown", "1", "mousemove",
+                        n(area.center().x()), n(area.center().y()), "mousemove", n(area.right()), n(area.bottom()),
+                        "mouseup", "1"})
+               == 0;
+    };
+
+    // A clipboard preset follows its mode.
+    ASSERT_TRUE(readRegion(QStringLiteral("o"))) << hudLines().join('\n').toStdString();
+    EXPECT_TRUE(eventually([] { return clipboardText() == QStringLiteral("SCREEN WORDS"); }))
+        << clipboardText().toStdString() << "\n" << hudLines().join('\n').toStdString();
+    EXPECT_TRUE(waitForHud(QStringLiteral("Shout copy — copied"), QStringLiteral("SCREEN WORDS")));
+
+    // A replace preset cannot write into a screen region: its result comes up as a card, in the lower corner.
+    QGuiApplication::clipboard()->setText(sentinel);
+    ASSERT_TRUE(readRegion(QStringLiteral("s"))) << hudLines().join('\n').toStdString();
+    EXPECT_TRUE(eventually([] {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Tavrenix$", "getwindowgeometry", "%@"});
+        search.waitForFinished(10000);
+        const QStringList positions = QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'));
+        for (const QString &line : positions) {
+            if (line.trimmed().startsWith(QLatin1String("Position:"))
+                && line.section(QLatin1Char(','), 1).section(QLatin1Char(' '), 0, 0).toInt() > 400)
+                return true;
+        }
+        return false;
+    })) << hudLines().join('\n').toStdString();
+    EXPECT_EQ(clipboardText(), sentinel);
+}
+
+} // namespace

@@ -1,0 +1,222 @@
+// What the user sees and what starts when trigger events arrive, and one request through the fakes.
+#include "appfixture.h"
+
+#include "app/promptguard.h"
+#include "app/request.h"
+#include "model/historystore.h"
+#include "model/presetstore.h"
+#include "platform/userdefaults.h"
+#include "providers/providersconfig.h"
+
+#include <QJsonArray>
+
+using presentation::HUDModel;
+
+namespace {
+
+using Rows = QList<QPair<QString, QString>>;
+
+class TriggerHandlingTest : public AppTest {
+protected:
+    /// Two presets sharing the key "f", one script preset, and a chain of one row at the loopback server.
+    void launchWithPresets()
+    {
+        Preset fix = preset(QStringLiteral("fix"), QStringLiteral("f"));
+        Preset formal = preset(QStringLiteral("formal"), QStringLiteral("F"));
+        Preset upper = preset(QStringLiteral("upper"), QString());
+        upper.script = QStringLiteral("function process(input) { return input.toUpperCase(); }");
+        ASSERT_TRUE(PresetStore::save({fix, formal, upper}));
+        ASSERT_TRUE(ProvidersConfig::save({{serverRow()}}));
+        storeKey(QStringLiteral("test"), QStringLiteral("sk-test"));
+        launch();
+    }
+    const Rows presetRows{{"f", "Preset fix"}, {"F", "Preset formal"}, {"", "Preset upper"}};
+    static constexpr quint16 keyF = 3;
+    static constexpr quint16 keyQ = 12;
+};
+
+TEST_F(TriggerHandlingTest, LeaderPaletteAndUnknownKeysShowWhatTheyShould)
+{
+    launchWithPresets();
+    auto &engine = *controller;
+    struct Case {
+        const char *name;
+        TriggerEvent event;
+        bool shown;
+        QString title;
+        QString subtitle;
+        bool hidesItself;
+    };
+    const Case cases[] = {
+        {"leader on the selection", TriggerEvent::leaderArmed(TextSource::selection), true, "Tavrenix",
+         "Press one key · Esc to cancel", false},
+        {"leader on a region", TriggerEvent::leaderArmed(TextSource::ocr), true, "Tavrenix",
+         "OCR · press one key, then drag a region · Esc to cancel", false},
+        {"palette", TriggerEvent::palette(), true, "All presets", "No search box yet — this only lists them", true},
+        {"a key without a preset hides the hint", TriggerEvent::chord(keyQ, TextSource::selection), false, "", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.handle(TriggerEvent::leaderArmed(TextSource::selection));
+        engine.handle(c.event);
+        EXPECT_EQ(hud().shown(), c.shown);
+        if (!c.shown)
+            continue;
+        EXPECT_EQ(hud().model().title, c.title);
+        EXPECT_EQ(hud().model().subtitle, c.subtitle);
+        EXPECT_EQ(hud().model().rows, presetRows);
+        EXPECT_EQ(presentation::HUD::shared().isAutoHidePending(), c.hidesItself);
+    }
+
+    // A preset id that names nothing changes nothing; disarming hides the hint.
+    engine.handle(TriggerEvent::palette());
+    engine.handle(TriggerEvent::preset(QStringLiteral("deleted"), TextSource::selection));
+    EXPECT_EQ(hud().model().title, QStringLiteral("All presets"));
+    engine.handle(TriggerEvent::leaderDisarmed());
+    EXPECT_FALSE(hud().shown());
+    EXPECT_FALSE(engine.isRequestRunning());
+    EXPECT_TRUE(ax.calls().isEmpty()); // no text was read
+}
+
+TEST_F(TriggerHandlingTest, NothingToProcessTheTextSaysSoWithoutReadingIt)
+{
+    Preset fix = preset(QStringLiteral("fix"), QStringLiteral("f"));
+    fix.providerChain = QStringList{QStringLiteral("disabled"), QStringLiteral("missing")};
+    ProviderConfig off = serverRow(QStringLiteral("disabled"));
+    off.enabled = false;
+    ASSERT_TRUE(PresetStore::save({fix}));
+    ASSERT_TRUE(ProvidersConfig::save({{off}}));
+    launch();
+    focusEditor(QStringLiteral("some text"), QStringLiteral("text"));
+
+    controller->handle(TriggerEvent::chord(keyF, TextSource::selection));
+    EXPECT_EQ(hud().model().title, QStringLiteral("No AI connected yet"));
+    EXPECT_EQ(hud().model().tone, HUDModel::Tone::failure);
+    EXPECT_EQ(sound.played, QStringList{QStringLiteral("dialog-error")});
+    EXPECT_FALSE(controller->isRequestRunning());
+    // Only the focus was looked at, no text.
+    for (const QString &call : ax.calls())
+        EXPECT_TRUE(call.startsWith(QStringLiteral("focusedElement"))) << call.toStdString();
+}
+
+TEST_F(TriggerHandlingTest, OneRequestAtATimeStreamsIntoTheHudAndReplacesTheSelection)
+{
+    server->route("/v1/chat/completions", FakeResponse()
+                                             .then(fakeai::openAIDelta("Hello"))
+                                             .thenWhenReleased(fakeai::openAIDelta(" world"))
+                                             .then(fakeai::openAIFinish("stop")));
+    launchWithPresets();
+    const QString captured = QStringLiteral("\nhelo wrld\n");
+    auto field = focusEditor(QStringLiteral("Say:\nhelo wrld\n!"), captured);
+
+    controller->handle(TriggerEvent::chord(keyF, TextSource::selection));
+    ASSERT_TRUE(controller->isRequestRunning());
+    ASSERT_TRUE(eventually([&] { return hud().model().streaming == QStringLiteral("Hello"); }));
+    EXPECT_EQ(hud().model().title, QStringLiteral("Preset fix"));
+    EXPECT_EQ(hud().model().subtitle, QStringLiteral("Writing… · Esc to cancel"));
+
+    // While it runs: no leader hint, and neither a chord nor a direct preset starts a second request.
+    const int reads = int(ax.calls().size());
+    controller->handle(TriggerEvent::leaderArmed(TextSource::selection));
+    EXPECT_EQ(hud().model().title, QStringLiteral("Preset fix"));
+    controller->handle(TriggerEvent::chord(keyF, TextSource::selection));
+    controller->handle(TriggerEvent::preset(QStringLiteral("upper"), TextSource::selection));
+    EXPECT_EQ(int(ax.calls().size()), reads);
+    EXPECT_EQ(server->count("/v1/chat/completions"), 1);
+
+    server->release();
+    ASSERT_TRUE(eventually([&] { return !controller->isRequestRunning(); }));
+    EXPECT_EQ(field->text, QStringLiteral("Say:Hello world!"));
+    EXPECT_EQ(hud().model().title, QStringLiteral("Preset fix"));
+    EXPECT_EQ(hud().model().subtitle, QStringLiteral("Hello world"));
+    EXPECT_EQ(hud().model().tone, HUDModel::Tone::success);
+    EXPECT_EQ(sound.played.last(), QStringLiteral("complete"));
+    ASSERT_EQ(controller->history().entries().size(), 1);
+    EXPECT_EQ(controller->history().entries().first().original, captured);
+    EXPECT_FALSE(clipboard.text());
+
+    // The text goes out exactly as captured, between the tags, after the instruction and the guard.
+    const QJsonObject body = server->requests().first().json();
+    const QJsonArray messages = body.value(QStringLiteral("messages")).toArray();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0][QStringLiteral("content")].toString(), QStringLiteral("Do fix.\n\n") + promptGuard());
+    EXPECT_EQ(messages[1][QStringLiteral("content")].toString(), QStringLiteral("<text>") + captured + "</text>");
+    EXPECT_EQ(promptGuard().toUtf8().size(), 387);
+}
+
+TEST_F(TriggerHandlingTest, EscapeWhileStreamingLeavesDocumentClipboardAndHistoryAlone)
+{
+    server->route("/v1/chat/completions",
+                  FakeResponse().then(fakeai::openAIDelta("Partial")).thenWhenReleased(fakeai::openAIFinish("stop")));
+    launchWithPresets();
+    auto field = focusEditor(QStringLiteral("keep this text"), QStringLiteral("this"));
+    clipboard.setText(QStringLiteral("user's clipboard"));
+
+    // Escape before any request is not taken.
+    EXPECT_EQ(hook.send({platform::KeyEvent::Type::keyDown, 53, 0}), platform::Verdict::pass);
+    controller->handle(TriggerEvent::chord(keyF, TextSource::selection));
+    ASSERT_TRUE(eventually([&] { return hud().model().streaming == QStringLiteral("Partial"); }));
+    EXPECT_EQ(hook.send({platform::KeyEvent::Type::keyDown, 53, 0}), platform::Verdict::swallow);
+
+    ASSERT_TRUE(eventually([&] { return !controller->isRequestRunning(); }));
+    EXPECT_EQ(hud().model().subtitle, QStringLiteral("Cancelled — your document is unchanged"));
+    EXPECT_TRUE(presentation::HUD::shared().isAutoHidePending());
+    EXPECT_EQ(field->text, QStringLiteral("keep this text"));
+    EXPECT_EQ(clipboard.text(), QStringLiteral("user's clipboard"));
+    EXPECT_TRUE(controller->history().entries().isEmpty());
+    EXPECT_TRUE(sound.played.isEmpty());
+    // Escape belongs to the applications again.
+    EXPECT_EQ(hook.send({platform::KeyEvent::Type::keyDown, 53, 0}), platform::Verdict::pass);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TriggerHandlingTest, RequestsFollowOneAnother)
+{
+    server->route("/v1/chat/completions",
+                  FakeResponse().then(fakeai::openAIDelta("Answer")).then(fakeai::openAIFinish("stop")));
+    launchWithPresets();
+    focusEditor(QStringLiteral("one two"), QStringLiteral("two"));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        controller->handle(TriggerEvent::chord(keyF, TextSource::selection));
+        ASSERT_TRUE(eventually([&] { return !controller->isRequestRunning(); }));
+        EXPECT_EQ(hud().model().subtitle, QStringLiteral("Answer"));
+        focusEditor(QStringLiteral("one two"), QStringLiteral("two"));
+    }
+    EXPECT_EQ(server->count("/v1/chat/completions"), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TriggerHandlingTest, LaunchWaitsSilentlyForAccessibilityAndTheRescueKeyPausesAndResumes)
+{
+    platform::UserDefaults::setValue(platform::DefaultsKey::previewPosition, QStringLiteral("middle"));
+    permissions.accessibility = false;
+    launch();
+    EXPECT_EQ(platform::UserDefaults::string(platform::DefaultsKey::previewPosition), QStringLiteral("bottomRight"));
+    EXPECT_FALSE(controller->engine().isRunning());
+    EXPECT_FALSE(hud().shown());
+    EXPECT_EQ(hotKey.installedKey, 35); // Ctrl+Alt+Super+P
+    EXPECT_EQ(hotKey.installedFlags, 0x40000u | 0x80000u | 0x100000u);
+
+    permissions.accessibility = true;
+    ASSERT_TRUE(eventually([&] { return controller->engine().isRunning(); }));
+    EXPECT_EQ(hud().model().title, QStringLiteral("Tavrenix is running"));
+    EXPECT_EQ(hud().model().subtitle, QStringLiteral("Double-tap left Alt  ·  Double-tap left Shift"));
+
+    hotKey.press();
+    EXPECT_FALSE(controller->engine().isRunning());
+    EXPECT_EQ(hud().model().title, QStringLiteral("Stopped listening"));
+    EXPECT_TRUE(AppTest::find(controller->statusMenu(), QStringLiteral("Resume (Ctrl+Alt+Super+P)")));
+    hotKey.press();
+    EXPECT_TRUE(controller->engine().isRunning());
+    EXPECT_EQ(hud().model().title, QStringLiteral("Tavrenix is running"));
+    EXPECT_TRUE(AppTest::find(controller->statusMenu(), QStringLiteral("Pause (Ctrl+Alt+Super+P)")));
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+#include "presentation/hud.h"
+#include "waitfor.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace presentation;
+
+namespace {
+
+/// The application the user works in: a window with a text field, under the HUD's corner.
+class WorkWindow : public QWidget {
+public:
+    WorkWindow()
+    {
+        setWindowTitle(QStringLiteral("hud-work-window"));
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(field);
+        setGeometry(screen()->availableGeometry().adjusted(40, 40, -40, -40));
+    }
+    QLineEdit *field = new QLineEdit(this);
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { ++presses; }
+};
+
+void clickAt(const QPoint &global)
+{
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(global.x()),
+                                                   QString::number(global.y()), QStringLiteral("click"),
+                                                   QStringLiteral("1")});
+}
+
+// Needs a window manager: focus and stacking are its business.
+TEST(HUDOnX11, NeverTakesFocusAndLetsClicksThroughUnlessItHasAnAction)
+{
+    WorkWindow work;
+    work.show();
+    work.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &work && work.field->hasFocus(); }));
+
+    HUD hud;
+    HUDModel model;
+    model.title = QStringLiteral("Reading the selection");
+    hud.show(model);
+    QWindow *panel = hud.panel()->windowHandle();
+    ASSERT_TRUE(waitFor([&] { return panel->isExposed(); }));
+    const QPoint card = hud.panel()->geometry().center();
+    ASSERT_TRUE(work.geometry().contains(card));
+    EXPECT_EQ(QApplication::activeWindow(), &work);
+    EXPECT_TRUE(work.field->hasFocus());
+
+    clickAt(card);
+    EXPECT_TRUE(waitFor([&] { return work.presses == 1; })) << "the click went through to the window beneath";
+
+    int runs = 0;
+    model.action = HUDModel::Action{QStringLiteral("Open"), [&] { ++runs; }};
+    hud.show(model);
+    clickAt(card);
+    EXPECT_TRUE(waitFor([&] { return runs == 1; }));
+    EXPECT_EQ(work.presses, 1);
+    EXPECT_TRUE(waitFor([&] { return !hud.panel()->isVisible(); }));
+    EXPECT_EQ(QApplication::activeWindow(), &work);
+
+    model.action.reset();
+    hud.show(model);
+    ASSERT_TRUE(waitFor([&] { return panel->isExposed(); }));
+    clickAt(card);
+    EXPECT_TRUE(waitFor([&] { return work.presses == 2; })) << "a later appearance lets clicks through as well";
+}
+
+} // namespace
