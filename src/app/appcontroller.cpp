@@ -14,7 +14,6 @@
 #include "platform/systempermissions.h"
 #include "platform/userdefaults.h"
 #include "presentation/hud.h"
-#include "presentation/cardpanel.h" // completes the panel type that Preview holds
 #include "presentation/preview.h"
 #include "presentation/resultwindow.h"
 #include "providers/subscription.h"
@@ -41,15 +40,6 @@ namespace {
 constexpr int historyTitleLength = 60;
 constexpr int historyTooltipLength = 500;
 constexpr auto armPollInterval = 1000ms;
-
-HUDModel hudMessage(QString title, QString subtitle, HUDModel::Tone tone)
-{
-    HUDModel model;
-    model.title = std::move(title);
-    model.subtitle = std::move(subtitle);
-    model.tone = tone;
-    return model;
-}
 
 QString rescueKeys()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -20,8 +21,8 @@ public:
     PipelineThread(const PipelineThread &) = delete;
     PipelineThread &operator=(const PipelineThread &) = delete;
 
-    /// Runs `job` on the pipeline; its result comes back to `done` on `receiver`'s thread, and is dropped
-    /// when `receiver` is gone by then. Any thread.
+    /// Runs `job` on the pipeline; its result comes back to `done` on the main thread, and is dropped when
+    /// `receiver` (a main-thread object) is gone by then. Main thread.
     template <class Job, class Done>
     void post(QObject *receiver, Job job, Done done)
     {
@@ -30,11 +31,9 @@ public:
             m_worker,
             [guard, job = std::move(job), done = std::move(done)]() mutable {
                 auto result = std::make_shared<decltype(job())>(job());
-                if (!guard)
-                    return;
-                // Back to the receiver's thread; the request resumes there.
+                // Back to the main thread, the only one that may look at the receiver.
                 QMetaObject::invokeMethod(
-                    guard.data(),
+                    qApp,
                     [guard, result, done = std::move(done)]() mutable {
                         if (guard)
                             done(std::move(*result));

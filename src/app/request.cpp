@@ -18,6 +18,7 @@
 #include "providers/providerrunner.h"
 #include "script/scriptrunner.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace app {
@@ -46,7 +47,9 @@ QList<QPair<QString, QString>> toRows(const std::vector<std::pair<QString, QStri
     return list;
 }
 
-HUDModel message(QString title, QString subtitle, HUDModel::Tone tone)
+} // namespace
+
+HUDModel hudMessage(QString title, QString subtitle, HUDModel::Tone tone)
 {
     HUDModel model;
     model.title = std::move(title);
@@ -54,8 +57,6 @@ HUDModel message(QString title, QString subtitle, HUDModel::Tone tone)
     model.tone = tone;
     return model;
 }
-
-} // namespace
 
 Request::Request(RequestServices &services, Preset preset, TextSource source, TextAccess::FocusSnapshot snapshot,
                  std::vector<ProviderConfig> chain, QObject *parent)
@@ -184,7 +185,7 @@ void Request::captured(std::optional<Capture> capture, const CaptureDiagnostics 
         m_services.chime.play(Chime::Sound::failure);
         HUDModel model;
         if (m_source == TextSource::ocr) {
-            model = message(Language::pick(QStringLiteral("Could not read the selected region"),
+            model = hudMessage(Language::pick(QStringLiteral("Could not read the selected region"),
                                            QStringLiteral("Không đọc được vùng đã chọn")),
                             Language::pick(QStringLiteral("OCR returned no text."),
                                            QStringLiteral("OCR không trả về text nào.")),
@@ -192,7 +193,7 @@ void Request::captured(std::optional<Capture> capture, const CaptureDiagnostics 
         } else {
             const QString title =
                 Language::pick(QStringLiteral("Could not read the selection"), QStringLiteral("Không đọc được vùng chọn"));
-            model = message(title,
+            model = hudMessage(title,
                             diagnostics.secureInput
                                 ? Language::pick(QStringLiteral("A password field is open, which blocks copying — close "
                                                                 "it and try again."),
@@ -219,11 +220,12 @@ void Request::prepare()
     // Queued: the engine is still inside its own call of this handler when the user presses Escape.
     QPointer<Request> self(this);
     m_services.engine.setCancelHandler([self] {
-        QMetaObject::invokeMethod(
-            self.data(), [self] { if (self) self->cancel(); }, Qt::QueuedConnection);
+        if (self)
+            QMetaObject::invokeMethod(
+                self.data(), [self] { if (self) self->cancel(); }, Qt::QueuedConnection);
     });
 
-    HUDModel model = message(m_preset.name,
+    HUDModel model = hudMessage(m_preset.name,
                              hasScript() ? Language::pick(QStringLiteral("running…"), QStringLiteral("đang chạy…"))
                                          : Language::pick(QStringLiteral("Writing… · Esc to cancel"),
                                                           QStringLiteral("Đang viết… · Esc để huỷ")),
@@ -251,9 +253,9 @@ void Request::runScript()
             end.outcome = RewriteOutcome{result.value(), QStringLiteral("script"), QStringLiteral("javascriptcore"), {}};
         else
             end.error = result.error();
-        // The script's thread; the request resumes on the main thread.
+        // The script's thread: the request, which may be gone by then, is looked at on the main thread only.
         QMetaObject::invokeMethod(
-            self.data(), [self, end] { if (self) self->ran(end); }, Qt::QueuedConnection);
+            qApp, [self, end] { if (self) self->ran(end); }, Qt::QueuedConnection);
     });
 }
 
@@ -305,7 +307,7 @@ void Request::ran(const RunEnd &end)
     m_stage = Stage::delivering;
     m_throttle->stop();
     if (m_cancelled || end.cancelled) {
-        m_services.hud.show(message(m_preset.name,
+        m_services.hud.show(hudMessage(m_preset.name,
                                     Language::pick(QStringLiteral("Cancelled — your document is unchanged"),
                                                    QStringLiteral("Đã huỷ — tài liệu giữ nguyên")),
                                     HUDModel::Tone::neutral),
@@ -367,7 +369,7 @@ void Request::copyToClipboard(const RewriteOutcome &outcome)
 {
     m_services.chime.play(Chime::Sound::success);
     m_services.textAccess.clipboard.setText(outcome.text);
-    HUDModel model = message(L::copiedResult(m_preset.name), firstGraphemes(outcome.text, subtitleLength),
+    HUDModel model = hudMessage(L::copiedResult(m_preset.name), firstGraphemes(outcome.text, subtitleLength),
                              HUDModel::Tone::success);
     model.diagnostics = resultRows(outcome);
     m_services.hud.show(model, 4s);
@@ -402,7 +404,7 @@ void Request::copyBecauseMoved(const RewriteOutcome &outcome)
 {
     m_services.chime.play(Chime::Sound::success);
     m_services.textAccess.clipboard.setText(outcome.text);
-    HUDModel model = message(L::copiedResult(m_preset.name), firstGraphemes(outcome.text, subtitleLength),
+    HUDModel model = hudMessage(L::copiedResult(m_preset.name), firstGraphemes(outcome.text, subtitleLength),
                              HUDModel::Tone::success);
     model.rows.append({Language::pick(QStringLiteral("write"), QStringLiteral("ghi")),
                        Language::pick(QStringLiteral("you switched to another app, so nothing was pasted — press %1 "
@@ -454,7 +456,7 @@ void Request::written(const RewriteOutcome &outcome, std::optional<CaptureMethod
                           .arg(m_diagnostics.bundleID, readName, note));
         m_services.textAccess.clipboard.setText(outcome.text);
         m_services.chime.play(Chime::Sound::failure);
-        HUDModel model = message(Language::pick(QStringLiteral("Couldn't paste the result into the document"),
+        HUDModel model = hudMessage(Language::pick(QStringLiteral("Couldn't paste the result into the document"),
                                                 QStringLiteral("Không dán được kết quả vào tài liệu")),
                                  Language::pick(QStringLiteral("The result is on the clipboard — press %1 to paste it."),
                                                 QStringLiteral("Đã copy kết quả — bấm %1 để tự dán."))
@@ -468,7 +470,7 @@ void Request::written(const RewriteOutcome &outcome, std::optional<CaptureMethod
 
     m_services.chime.play(Chime::Sound::success);
     HUDModel model =
-        message(m_preset.name, firstGraphemes(outcome.text, subtitleLength), HUDModel::Tone::success);
+        hudMessage(m_preset.name, firstGraphemes(outcome.text, subtitleLength), HUDModel::Tone::success);
     const QString undoKeys = KeyNames::combination({ModifierKind::control}, 6);
     if (m_capture->formatted)
         model.rows.append({Language::pick(QStringLiteral("formatting"), QStringLiteral("định dạng")),
@@ -486,7 +488,7 @@ void Request::written(const RewriteOutcome &outcome, std::optional<CaptureMethod
 void Request::reportFailure(const QString &messageText)
 {
     m_services.chime.play(Chime::Sound::failure);
-    HUDModel model = message(hasScript() ? Language::pick(QStringLiteral("Script failed"), QStringLiteral("Script lỗi"))
+    HUDModel model = hudMessage(hasScript() ? Language::pick(QStringLiteral("Script failed"), QStringLiteral("Script lỗi"))
                                          : Language::pick(QStringLiteral("The AI couldn't do that"),
                                                           QStringLiteral("AI chưa xử lý được")),
                              messageText, HUDModel::Tone::failure);

@@ -3,6 +3,7 @@
 #include "input/capture.h"
 #include "input/textaccess.h"
 #include "model/preset.h"
+#include "presentation/hudmodel.h"
 #include "providers/providersconfig.h"
 #include "providers/rewriterequest.h"
 
@@ -36,6 +37,9 @@ struct PreviewItem;
 namespace app {
 
 class PipelineThread;
+
+/// A HUD message with a title, a subtitle (empty for none) and a tone, and nothing else yet.
+presentation::HUDModel hudMessage(QString title, QString subtitle, presentation::HUDModel::Tone tone);
 
 /// What a request works with; everything is owned by the application shell and outlives the request.
 struct RequestServices {

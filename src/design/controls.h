@@ -116,13 +116,11 @@ public:
     explicit LanguagePicker(Language::Value value, QWidget *parent = nullptr);
     Language::Value value() const;
     void setValue(Language::Value value);
+    QString toolTipFor(int index) const override;
 
 signals:
     /// A click chose `value`; storing it and resolving the language again is the caller's task.
     void activated(Language::Value value);
-
-public:
-    QString toolTipFor(int index) const override;
 
 protected:
     void paintItem(QPainter &painter, int index, const QRectF &rect, qreal selected) override;
@@ -135,13 +133,11 @@ public:
     explicit AppearancePicker(Appearance::Value value, QWidget *parent = nullptr);
     Appearance::Value value() const;
     void setValue(Appearance::Value value);
+    QString toolTipFor(int index) const override;
 
 signals:
     /// A click chose `value`; storing and applying it is the caller's task (`AppearanceController::setCurrent`).
     void activated(Appearance::Value value);
-
-public:
-    QString toolTipFor(int index) const override;
 
 protected:
     void paintItem(QPainter &painter, int index, const QRectF &rect, qreal selected) override;

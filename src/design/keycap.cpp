@@ -2,12 +2,12 @@
 
 #include "design/drawing.h"
 #include "design/palette.h"
+#include "model/graphemes.h"
 #include "model/keynames.h"
 #include "model/language.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextBoundaryFinder>
 
 namespace design {
 
@@ -25,15 +25,6 @@ constexpr qreal glowRadiusRatio = 0.32;
 constexpr qreal glowDropRatio = 0.2;
 constexpr qreal glowOpacity = 0.45;
 constexpr qreal capSpacing = 5;
-
-int graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
 
 QFont labelFont(qreal size)
 {
@@ -116,7 +107,7 @@ bool Keycap::isAnimating() const
 qreal Keycap::faceWidth(const QString &label, qreal size)
 {
     const qreal text = QFontMetricsF(labelFont(size)).horizontalAdvance(label);
-    const qreal padding = graphemeCount(label) >= 2 ? 2 * paddingRatio * size : 0;
+    const qreal padding = Graphemes::count(label) >= 2 ? 2 * paddingRatio * size : 0;
     return qMax(size, text + padding);
 }
 

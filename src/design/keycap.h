@@ -39,15 +39,14 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-public:
     /// Width of the face of a key with `label` at `size`.
     static qreal faceWidth(const QString &label, qreal size);
     /// Draws a key whose face is `face`, `selected` and `free` being how far it has moved into those looks (0 to 1).
     static void paint(QPainter &painter, const QWidget *widget, const QRectF &face, const QString &label, qreal size,
                       qreal selected, qreal free);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void updateEffect();

@@ -57,6 +57,14 @@ SpringValue::~SpringValue()
         --movingSprings;
 }
 
+void SpringValue::countAsMoving()
+{
+    if (!m_counted) {
+        m_counted = true;
+        ++movingSprings;
+    }
+}
+
 void SpringValue::stop()
 {
     m_delay.stop();
@@ -72,10 +80,7 @@ void SpringValue::animateTo(qreal target, Spring spring, int delayMs)
     if (delayMs > 0) {
         m_pendingTarget = target;
         m_pendingSpring = spring;
-        if (!m_counted) {
-            m_counted = true;
-            ++movingSprings;
-        }
+        countAsMoving();
         m_delay.start(delayMs);
         return;
     }
@@ -105,10 +110,7 @@ void SpringValue::start()
         emit settled();
         return;
     }
-    if (!m_counted) {
-        m_counted = true;
-        ++movingSprings;
-    }
+    countAsMoving();
     m_clock.start();
     m_timer.start();
 }

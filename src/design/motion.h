@@ -55,6 +55,7 @@ private:
     void start();
     void step();
     void stop();
+    void countAsMoving();
 
     qreal m_value;
     qreal m_target;

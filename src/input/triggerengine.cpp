@@ -126,15 +126,7 @@ Verdict TriggerEngine::handleKeyDown(const KeyEvent &event)
         const KeyBinding *binding = comboBinding(event.keyCode, mods);
         if (!binding)
             return Verdict::pass;
-        if (const auto *run = binding->action.as<TriggerAction::RunPreset>()) {
-            emitEvent(TriggerEvent::preset(run->id, binding->effectiveSource()));
-        } else if (binding->action.as<TriggerAction::OpenPalette>()) {
-            emitEvent(TriggerEvent::palette());
-        } else {
-            arm(*binding, std::nullopt);
-            scheduleTimeout(binding->tuning.leaderTimeoutMs);
-            emitEvent(TriggerEvent::leaderArmed(binding->effectiveSource()));
-        }
+        activate(*binding);
         return Verdict::swallow;
     }
 
@@ -217,19 +209,8 @@ void TriggerEngine::handleFlagsChanged(const KeyEvent &event)
         return;
     }
     m_lastTapAt.erase(lastTap);
-    const KeyBinding *doubleTap = doubleTapBinding(code);
-    if (!doubleTap)
-        return;
-    const KeyBinding binding = *doubleTap;
-    if (binding.action.as<TriggerAction::OpenPalette>()) {
-        emitEvent(TriggerEvent::palette());
-    } else if (const auto *run = binding.action.as<TriggerAction::RunPreset>()) {
-        emitEvent(TriggerEvent::preset(run->id, binding.effectiveSource()));
-    } else {
-        arm(binding, std::nullopt);
-        scheduleTimeout(binding.tuning.leaderTimeoutMs);
-        emitEvent(TriggerEvent::leaderArmed(binding.effectiveSource()));
-    }
+    if (const KeyBinding *doubleTap = doubleTapBinding(code))
+        activate(*doubleTap);
 }
 
 template <class Match>
@@ -267,9 +248,23 @@ const KeyBinding *TriggerEngine::comboBinding(quint16 keyCode, quint64 mods) con
     });
 }
 
+// A combination or a double-tap: runs its preset, opens the palette, or arms the leader.
+void TriggerEngine::activate(const KeyBinding &binding)
+{
+    if (const auto *run = binding.action.as<TriggerAction::RunPreset>()) {
+        emitEvent(TriggerEvent::preset(run->id, binding.effectiveSource()));
+    } else if (binding.action.as<TriggerAction::OpenPalette>()) {
+        emitEvent(TriggerEvent::palette());
+    } else {
+        arm(binding, std::nullopt);
+        scheduleTimeout(binding.tuning.leaderTimeoutMs);
+        emitEvent(TriggerEvent::leaderArmed(binding.effectiveSource()));
+    }
+}
+
 void TriggerEngine::arm(const KeyBinding &binding, std::optional<quint16> holdKeyCode)
 {
-    m_armed = ArmedState{binding, m_clock.nowMs(), false, holdKeyCode};
+    m_armed = ArmedState{binding, false, holdKeyCode};
     updateExclusive();
 }
 

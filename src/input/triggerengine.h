@@ -68,7 +68,6 @@ public:
 private:
     struct ArmedState {
         KeyBinding binding;
-        qint64 at = 0;
         bool sawKey = false;
         std::optional<quint16> holdKeyCode;
     };
@@ -84,6 +83,7 @@ private:
     const KeyBinding *comboBinding(quint16 keyCode, quint64 mods) const;
     template <class Match>
     const KeyBinding *firstBinding(Match match) const;
+    void activate(const KeyBinding &binding);
     void arm(const KeyBinding &binding, std::optional<quint16> holdKeyCode);
     void scheduleTimeout(qint64 ms);
     void disarm();

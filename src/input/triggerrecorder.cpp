@@ -76,8 +76,7 @@ void TriggerRecorder::start()
     m_captured.reset();
     m_hint = Language::pick(QStringLiteral("Press a combination, or hold / double-tap a modifier. Esc to cancel."),
                             QStringLiteral("Bấm một tổ hợp phím, hoặc giữ / gõ nhanh 2 lần một phím như Alt. Esc để huỷ."));
-    m_modDownAt.clear();
-    m_sawOtherKey.clear();
+    m_modDown.clear();
     m_lastTapAt.clear();
     m_isRecording = true;
     emit changed();
@@ -98,8 +97,8 @@ void TriggerRecorder::stop()
 
 void TriggerRecorder::handleKeyDown(quint16 code, quint64 flags)
 {
-    for (auto &[key, saw] : m_sawOtherKey)
-        saw = true;
+    for (auto &[key, press] : m_modDown)
+        press.sawOtherKey = true;
     m_lastTapAt.clear();
     if (code == escapeKey) {
         stop();
@@ -120,7 +119,12 @@ void TriggerRecorder::handleKeyDown(quint16 code, quint64 flags)
                            "đổi bàn phím…). Thêm Alt vào, hoặc gõ 2 lần một phím như Alt.")));
         return;
     }
-    m_captured = Trigger::keyCombo(code, mods);
+    capture(Trigger::keyCombo(code, mods));
+}
+
+void TriggerRecorder::capture(const Trigger &trigger)
+{
+    m_captured = trigger;
     emit changed();
     stop();
 }
@@ -132,35 +136,24 @@ void TriggerRecorder::handleFlagsChanged(quint16 code, quint64 flags)
         return;
     const qint64 now = m_nowMs();
     if (flags & modifierFlag(key->kind)) {
-        m_modDownAt[code] = now;
-        m_sawOtherKey[code] = false;
+        m_modDown[code] = ModifierPress{now, false};
         return;
     }
-    const auto downAt = m_modDownAt.find(code);
-    const bool isLong = downAt != m_modDownAt.end() && now - downAt->second >= holdThresholdMs;
-    if (downAt != m_modDownAt.end())
-        m_modDownAt.erase(downAt);
-    const auto saw = m_sawOtherKey.find(code);
-    const bool clean = saw != m_sawOtherKey.end() && !saw->second;
-    if (saw != m_sawOtherKey.end())
-        m_sawOtherKey.erase(saw);
+    const auto press = m_modDown.find(code);
+    if (press == m_modDown.end())
+        return;
+    const bool isLong = now - press->second.at >= holdThresholdMs;
+    const bool clean = !press->second.sawOtherKey;
+    m_modDown.erase(press);
     if (!clean)
         return;
 
-    const SidedModifier mod = *key;
-    if (isLong) {
-        m_captured = Trigger::modifierHold(mod);
-        emit changed();
-        stop();
-        return;
-    }
+    if (isLong)
+        return capture(Trigger::modifierHold(*key));
     const auto lastTap = m_lastTapAt.find(code);
     if (lastTap != m_lastTapAt.end() && now - lastTap->second < doubleTapWindowMs) {
         m_lastTapAt.erase(lastTap);
-        m_captured = Trigger::modifierDoubleTap(mod);
-        emit changed();
-        stop();
-        return;
+        return capture(Trigger::modifierDoubleTap(*key));
     }
     m_lastTapAt[code] = now;
     setHint(Language::pick(QStringLiteral("Tap once more for a double-tap, or hold longer for a hold."),

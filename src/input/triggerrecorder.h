@@ -50,13 +50,18 @@ signals:
 
 private:
     void setHint(const QString &hint);
+    /// Keeps `trigger` as the recording and stops.
+    void capture(const Trigger &trigger);
 
     std::function<qint64()> m_nowMs;
     bool m_isRecording = false;
     QString m_hint;
     std::optional<Trigger> m_captured;
-    std::map<quint16, qint64> m_modDownAt;
-    std::map<quint16, bool> m_sawOtherKey;
+    struct ModifierPress {
+        qint64 at = 0;
+        bool sawOtherKey = false;
+    };
+    std::map<quint16, ModifierPress> m_modDown;
     std::map<quint16, qint64> m_lastTapAt;
 };
 

@@ -29,6 +29,16 @@ Result<QJsonValue> member(const QJsonObject &object, const QString &key)
     return QJsonValue(*it);
 }
 
+// A member that holds a whole model value, read by that type's fromJson.
+template <class T>
+Result<T> decoded(const QJsonObject &object, const QString &key)
+{
+    auto value = member(object, key);
+    if (!value)
+        return fail<T>(value.error());
+    return T::fromJson(value.value());
+}
+
 Result<QString> string(const QJsonObject &object, const QString &key)
 {
     auto value = member(object, key);
@@ -285,31 +295,19 @@ Result<KeyBinding> KeyBinding::fromJson(const QJsonValue &value)
     auto id = string(o, QStringLiteral("id"));
     if (!id)
         return fail<KeyBinding>(id.error());
-    auto triggerJson = member(o, QStringLiteral("trigger"));
-    if (!triggerJson)
-        return fail<KeyBinding>(triggerJson.error());
-    auto trigger = Trigger::fromJson(triggerJson.value());
+    auto trigger = decoded<Trigger>(o, QStringLiteral("trigger"));
     if (!trigger)
         return fail<KeyBinding>(trigger.error());
-    auto actionJson = member(o, QStringLiteral("action"));
-    if (!actionJson)
-        return fail<KeyBinding>(actionJson.error());
-    auto action = TriggerAction::fromJson(actionJson.value());
+    auto action = decoded<TriggerAction>(o, QStringLiteral("action"));
     if (!action)
         return fail<KeyBinding>(action.error());
     auto enabled = boolean(o, QStringLiteral("enabled"));
     if (!enabled)
         return fail<KeyBinding>(enabled.error());
-    auto scopeJson = member(o, QStringLiteral("appScope"));
-    if (!scopeJson)
-        return fail<KeyBinding>(scopeJson.error());
-    auto scope = AppScope::fromJson(scopeJson.value());
+    auto scope = decoded<AppScope>(o, QStringLiteral("appScope"));
     if (!scope)
         return fail<KeyBinding>(scope.error());
-    auto tuningJson = member(o, QStringLiteral("tuning"));
-    if (!tuningJson)
-        return fail<KeyBinding>(tuningJson.error());
-    auto tuning = TriggerTuning::fromJson(tuningJson.value());
+    auto tuning = decoded<TriggerTuning>(o, QStringLiteral("tuning"));
     if (!tuning)
         return fail<KeyBinding>(tuning.error());
     std::optional<TextSource> source;

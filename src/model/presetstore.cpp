@@ -1,6 +1,7 @@
 #include "presetstore.h"
 
 #include "builtinpresets.h"
+#include "graphemes.h"
 #include "jsonwriter.h"
 #include "keynames.h"
 #include "language.h"
@@ -12,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTextBoundaryFinder>
 #include <QVariant>
 
 #include <cmath>
@@ -158,14 +158,6 @@ QJsonObject encodePreset(const Preset &preset)
     return object;
 }
 
-/// The first user-perceived character of `text`.
-QString firstCharacter(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    const qsizetype end = finder.toNextBoundary();
-    return end > 0 ? text.left(end) : text;
-}
-
 QList<Preset> unnamed(QList<Preset> presets)
 {
     for (Preset &preset : presets)
@@ -233,7 +225,7 @@ QMap<quint16, QString> PresetStore::chordTable() const
     for (const Preset &preset : m_all) {
         if (preset.chord.isEmpty())
             continue;
-        const auto code = KeyNames::codeForLetter(firstCharacter(preset.chord));
+        const auto code = KeyNames::codeForLetter(Graphemes::first(preset.chord, 1));
         if (code && !table.contains(*code))
             table.insert(*code, preset.id);
     }

@@ -1,22 +1,13 @@
 #include "sse.h"
 
+#include "model/graphemes.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTextBoundaryFinder>
 
 namespace SSE {
 namespace {
 constexpr int messageCharacters = 200;
-
-QString firstCharacters(const QString &text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (int i = 0; i < count; ++i) {
-        if (finder.toNextBoundary() < 0)
-            return text;
-    }
-    return text.left(finder.position());
-}
 } // namespace
 
 QString errorMessage(const QString &body)
@@ -30,7 +21,7 @@ QString errorMessage(const QString &body)
         if (object.value(QLatin1String("message")).isString())
             return object.value(QLatin1String("message")).toString();
     }
-    return firstCharacters(body, messageCharacters);
+    return Graphemes::first(body, messageCharacters);
 }
 
 QString payload(const QString &line)

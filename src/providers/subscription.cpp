@@ -1,5 +1,6 @@
 #include "subscription.h"
 
+#include "model/graphemes.h"
 #include "model/language.h"
 #include "providerhttp.h"
 #include "secrets.h"
@@ -10,7 +11,6 @@
 #include <QJsonObject>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -159,9 +159,7 @@ QString Account::initial() const
     const QString source = name.isEmpty() ? email : name;
     if (source.isEmpty())
         return QStringLiteral("?");
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, source);
-    const qsizetype end = finder.toNextBoundary();
-    return source.left(end).toUpper();
+    return Graphemes::first(source, 1).toUpper();
 }
 
 std::optional<std::optional<Account>> Subscription::decodeAccount(const QByteArray &json)

@@ -97,11 +97,14 @@ Value::~Value()
         JSValueUnprotect(m_context, m_value);
 }
 
+JSObjectRef asObject(JSContextRef context, JSValueRef value)
+{
+    return value && JSValueIsObject(context, value) ? JSValueToObject(context, value, nullptr) : nullptr;
+}
+
 JSObjectRef Value::object() const
 {
-    if (!m_value || !JSValueIsObject(m_context, m_value))
-        return nullptr;
-    return JSValueToObject(m_context, m_value, nullptr);
+    return asObject(m_context, m_value);
 }
 
 JSValueRef Call::argument(size_t index) const

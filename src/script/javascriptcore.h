@@ -34,6 +34,9 @@ private:
     JSStringRef m_ref = nullptr;
 };
 
+/// `value` as an object; null when it is none (or null itself).
+JSObjectRef asObject(JSContextRef context, JSValueRef value);
+
 /// A value kept alive (protected from collection) while this object lives; destroy it before its context.
 class Value {
 public:

@@ -40,16 +40,6 @@ bool textArgument(jsc::Context &context, const jsc::Call &call, size_t index, QS
     return true;
 }
 
-bool isObject(JSContextRef context, JSValueRef value)
-{
-    return value && JSValueIsObject(context, value);
-}
-
-JSObjectRef asObject(JSContextRef context, JSValueRef value)
-{
-    return isObject(context, value) ? JSValueToObject(context, value, nullptr) : nullptr;
-}
-
 // CR, LF or NUL in a header would let the script forge further headers or a second request.
 bool isSafeHeaderText(const QString &text)
 {
@@ -178,7 +168,7 @@ JSValueRef ScriptRun::fetch(const jsc::Call &call)
     request.setTransferTimeout(fetchTimeoutMs);
     QString method = QStringLiteral("GET");
     QByteArray body;
-    if (const JSObjectRef options = asObject(context, call.argument(1))) {
+    if (const JSObjectRef options = jsc::asObject(context, call.argument(1))) {
         const jsc::Completion methodValue = m_context->property(options, QStringLiteral("method"));
         if (!methodValue.ok())
             return call.rethrow(methodValue.exception);
@@ -191,7 +181,7 @@ JSValueRef ScriptRun::fetch(const jsc::Call &call)
         const jsc::Completion headersValue = m_context->property(options, QStringLiteral("headers"));
         if (!headersValue.ok())
             return call.rethrow(headersValue.exception);
-        if (const JSObjectRef headers = asObject(context, headersValue.value)) {
+        if (const JSObjectRef headers = jsc::asObject(context, headersValue.value)) {
             const JSPropertyNameArrayRef names = JSObjectCopyPropertyNames(context, headers);
             const size_t count = JSPropertyNameArrayGetCount(names);
             QList<QPair<QString, QString>> pairs;
@@ -225,11 +215,11 @@ JSValueRef ScriptRun::fetch(const jsc::Call &call)
             const jsc::Completion json = m_context->property(nullptr, QStringLiteral("JSON"));
             if (!json.ok())
                 return call.rethrow(json.exception);
-            if (const JSObjectRef jsonObject = asObject(context, json.value)) {
+            if (const JSObjectRef jsonObject = jsc::asObject(context, json.value)) {
                 const jsc::Completion stringify = m_context->property(jsonObject, QStringLiteral("stringify"));
                 if (!stringify.ok())
                     return call.rethrow(stringify.exception);
-                const jsc::Completion text = m_context->call(asObject(context, stringify.value), jsonObject,
+                const jsc::Completion text = m_context->call(jsc::asObject(context, stringify.value), jsonObject,
                                                              {bodyValue.value});
                 if (!text.ok())
                     return call.rethrow(text.exception);
@@ -282,7 +272,7 @@ JSValueRef ScriptRun::fetch(const jsc::Call &call)
                 if (!builder.ok())
                     return fail(builder);
                 const jsc::Completion response = m_context->call(
-                    asObject(m_context->get(), builder.value), nullptr,
+                    jsc::asObject(m_context->get(), builder.value), nullptr,
                     {m_context->number(code), m_context->boolean(code >= 200 && code <= 299), headers,
                      m_context->string(text)});
                 if (!response.ok())

@@ -157,8 +157,7 @@ QString ScriptRun::describe(JSValueRef exception)
     if (!exception)
         return failed;
     const JSContextRef context = m_context->get();
-    const JSObjectRef object = JSValueIsObject(context, exception) ? JSValueToObject(context, exception, nullptr)
-                                                                   : nullptr;
+    const JSObjectRef object = jsc::asObject(context, exception);
     bool ok = false;
     QString text;
     if (object) {
@@ -204,15 +203,13 @@ Result<QString> ScriptRun::stringify(JSValueRef value)
     const jsc::Completion json = m_context->property(nullptr, QStringLiteral("JSON"));
     if (!json.ok())
         return Result<QString>::failure(describe(json.exception));
-    const JSObjectRef jsonObject = JSValueIsObject(context, json.value) ? JSValueToObject(context, json.value, nullptr)
-                                                                         : nullptr;
-    if (jsonObject) {
+    if (const JSObjectRef jsonObject = jsc::asObject(context, json.value)) {
         const jsc::Completion method = m_context->property(jsonObject, QStringLiteral("stringify"));
         if (!method.ok())
             return Result<QString>::failure(describe(method.exception));
-        if (JSValueIsObject(context, method.value)) {
-            const jsc::Completion text = m_context->call(JSValueToObject(context, method.value, nullptr), jsonObject,
-                                                         {value, JSValueMakeNull(context), m_context->number(2)});
+        if (const JSObjectRef stringify = jsc::asObject(context, method.value)) {
+            const jsc::Completion text =
+                m_context->call(stringify, jsonObject, {value, JSValueMakeNull(context), m_context->number(2)});
             if (!text.ok())
                 return Result<QString>::failure(describe(text.exception));
             if (!JSValueIsUndefined(context, text.value))
@@ -220,7 +217,7 @@ Result<QString> ScriptRun::stringify(JSValueRef value)
         }
     }
     // JSON cannot represent it: a function still reads as its source; nothing else has a useful text.
-    if (JSValueIsObject(context, value) && JSObjectIsFunction(context, JSValueToObject(context, value, nullptr)))
+    if (const JSObjectRef object = jsc::asObject(context, value); object && JSObjectIsFunction(context, object))
         return stringForm(value);
     return nothing();
 }

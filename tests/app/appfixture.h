@@ -22,9 +22,12 @@
 inline bool eventually(const std::function<bool()> &condition, int ms = 20000)
 {
     QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired())
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
         QTest::qWait(10);
-    return condition();
+    }
+    return true;
 }
 
 /// The application on fake platform services, in a temporary home, in English, with a loopback AI server.

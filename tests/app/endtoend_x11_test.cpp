@@ -28,9 +28,12 @@ const QByteArray completions = "/v1/chat/completions";
 bool eventually(const std::function<bool()> &condition, int ms = deadlineMs)
 {
     QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired())
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
         QTest::qWait(20);
-    return condition();
+    }
+    return true;
 }
 
 int xdotool(const QStringList &arguments)
@@ -318,36 +321,46 @@ TEST_F(EndToEndX11, OcrLeaderReadsADraggedRegionIntoTheModeOrACard)
     target.move(200, 200);
     target.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&target, deadlineMs));
-    const auto readRegion = [&](const QString &key) {
-        if (!bringToFront(QStringLiteral("ocr target")) || !runPreset(QStringLiteral("Shift_L"), key,
-                       QStringLiteral("OCR · press one key, then drag a region · Esc to cancel"))
-            || !windowAppears(QStringLiteral("Tavrenix OCR")))
-            return false;
+    /// Reads the label's region with the preset on `key`; empty when it went through, else the step that failed.
+    const auto readRegion = [&](const QString &key) -> QString {
+        if (!bringToFront(QStringLiteral("ocr target")))
+            return QStringLiteral("the target did not come to the front");
+        if (!runPreset(QStringLiteral("Shift_L"), key,
+                       QStringLiteral("OCR · press one key, then drag a region · Esc to cancel")))
+            return QStringLiteral("the OCR leader did not arm");
+        if (!windowAppears(QStringLiteral("Tavrenix OCR")))
+            return QStringLiteral("no region selection appeared");
         const QRect area = target.geometry().adjusted(4, 4, -4, -4);
         const auto n = [](int value) { return QString::number(value); };
-        return xdotool({"mousemove", n(area.left()), n(area.top()), "mousedown", "1", "mousemove",
-                        n(area.center().x()), n(area.center().y()), "mousemove", n(area.right()), n(area.bottom()),
-                        "mouseup", "1"})
-               == 0;
+        const int dragged = xdotool({"mousemove", n(area.left()), n(area.top()), "mousedown", "1", "mousemove",
+                                     n(area.center().x()), n(area.center().y()), "mousemove", n(area.right()),
+                                     n(area.bottom()), "mouseup", "1"});
+        return dragged == 0 ? QString() : QStringLiteral("the drag failed: %1").arg(dragged);
     };
 
     // A clipboard preset follows its mode.
-    ASSERT_TRUE(readRegion(QStringLiteral("o"))) << hudLines().join('\n').toStdString();
+    QString failed = readRegion(QStringLiteral("o"));
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString() << "\n" << hudLines().join('\n').toStdString();
     EXPECT_TRUE(eventually([] { return clipboardText() == QStringLiteral("SCREEN WORDS"); }))
         << clipboardText().toStdString() << "\n" << hudLines().join('\n').toStdString();
     EXPECT_TRUE(waitForHud(QStringLiteral("Shout copy — copied"), QStringLiteral("SCREEN WORDS")));
 
     // A replace preset cannot write into a screen region: its result comes up as a card, in the lower corner.
     QGuiApplication::clipboard()->setText(sentinel);
-    ASSERT_TRUE(readRegion(QStringLiteral("s"))) << hudLines().join('\n').toStdString();
+    failed = readRegion(QStringLiteral("s"));
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString() << "\n" << hudLines().join('\n').toStdString();
     EXPECT_TRUE(eventually([] {
+        // Each visible window of ours prints "Position: x,y (screen: 0)" and then "Geometry: WxH".
         QProcess search;
         search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Tavrenix$", "getwindowgeometry", "%@"});
         search.waitForFinished(10000);
-        const QStringList positions = QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'));
-        for (const QString &line : positions) {
-            if (line.trimmed().startsWith(QLatin1String("Position:"))
-                && line.section(QLatin1Char(','), 1).section(QLatin1Char(' '), 0, 0).toInt() > 400)
+        int top = 0;
+        for (const QString &line : QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            const QString field = line.trimmed();
+            if (field.startsWith(QLatin1String("Position:")))
+                top = field.section(QLatin1Char(','), 1).section(QLatin1Char(' '), 0, 0).toInt();
+            else if (field.startsWith(QLatin1String("Geometry:"))
+                     && top + field.section(QLatin1Char('x'), 1).toInt() > 600) // the HUD sits at the top
                 return true;
         }
         return false;

@@ -220,3 +220,62 @@ TEST_F(TriggerHandlingTest, LaunchWaitsSilentlyForAccessibilityAndTheRescueKeyPa
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TriggerHandlingTest, TheResultGoesWhereTheUserStillIs)
+{
+    struct Case {
+        const char *name;
+        std::optional<platform::RunningApp> frontAtDelivery;
+        QString titleAtDelivery;
+        platform::FakeTextElement::Write write;
+        QString hudTitle;
+        bool written;
+        bool onClipboard;
+        bool recorded;
+    };
+    const platform::RunningApp editor{QStringLiteral("org.example.editor"), QStringLiteral("Editor"), 4242};
+    const platform::RunningApp other{QStringLiteral("org.example.other"), QStringLiteral("Other"), 77};
+    const Case cases[] = {
+        {"same window", editor, "Notes", platform::FakeTextElement::Write::applies, "Preset fix", true, false, true},
+        {"another window of the editor", editor, "Other notes", platform::FakeTextElement::Write::applies,
+         "Preset fix — copied", false, true, false},
+        {"another application", other, "Notes", platform::FakeTextElement::Write::applies, "Preset fix — copied", false,
+         true, false},
+        {"the field takes nothing", editor, "Notes", platform::FakeTextElement::Write::refuses,
+         "Couldn't paste the result into the document", false, true, true},
+    };
+    server->route("/v1/chat/completions",
+                  FakeResponse().thenWhenReleased(fakeai::openAIDelta("Better")).then(fakeai::openAIFinish("stop")));
+    launchWithPresets();
+    keys.refuses = true; // no synthetic paste either
+    int asked = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->history().clear();
+        clipboard.setText(QStringLiteral("before"));
+        auto field = focusEditor(QStringLiteral("a draft"), QStringLiteral("draft"));
+        field->write = c.write;
+        controller->handle(TriggerEvent::chord(keyF, TextSource::selection));
+        ++asked;
+        ASSERT_TRUE(eventually([&] { return server->count("/v1/chat/completions") == asked; }));
+        frontmost.set(c.frontAtDelivery, c.titleAtDelivery);
+        server->release();
+        ASSERT_TRUE(eventually([&] { return !controller->isRequestRunning(); }));
+
+        EXPECT_EQ(hud().model().title, c.hudTitle);
+        EXPECT_EQ(field->text, c.written ? QStringLiteral("a Better") : QStringLiteral("a draft"));
+        EXPECT_EQ(clipboard.text(), c.onClipboard ? QStringLiteral("Better") : QStringLiteral("before"));
+        EXPECT_EQ(controller->history().entries().size(), c.recorded ? 1 : 0);
+        const bool moved = c.hudTitle.endsWith(QStringLiteral("copied"));
+        EXPECT_EQ(hud().model().rows.contains({QStringLiteral("write"),
+                                               QStringLiteral("you switched to another app, so nothing was pasted — "
+                                                              "press Ctrl+V where you want it")}),
+                  moved);
+    }
+    EXPECT_TRUE(logLines().last().startsWith(QStringLiteral("Tavrenix: ghi lại thất bại — app=org.example.editor read=AX")))
+        << logLines().join('\n').toStdString();
+}
+
+} // namespace

@@ -102,9 +102,10 @@ std::optional<QString> xinput(const QStringList &arguments)
 /// The XInput id of the test server's device with this name, or -1.
 qint64 deviceId(const QString &name)
 {
+    const std::optional<QString> id = xinput({QStringLiteral("list"), QStringLiteral("--id-only"), name});
     bool ok = false;
-    const qint64 id = xinput({QStringLiteral("list"), QStringLiteral("--id-only"), name}).value_or(QString()).toLongLong(&ok);
-    return ok ? id : -1;
+    const qint64 value = id ? id->toLongLong(&ok) : -1;
+    return ok ? value : -1;
 }
 
 /// A driver property set on one of the test server's pointers while it lives (the server has no input drivers
@@ -189,6 +190,46 @@ TEST(X11NaturalScrolling, ReadsTheDriverSettingOfTheDeviceOrElseOfAnyPointer)
             ASSERT_TRUE(properties.back()->isSet());
         }
         EXPECT_EQ(naturalScrolling.isEnabled(c.asked), c.expected);
+    }
+}
+
+// A real sideways wheel event carries its device, whose own setting decides which way the fingers went.
+TEST_F(TempHomeTest, FlickFollowsTheSettingOfTheDeviceThatScrolled)
+{
+    QtCardScreens screens;
+    SteadyPreviewClock clock;
+    platform::X11NaturalScrolling naturalScrolling;
+    const qint64 xtest = deviceId(QStringLiteral("Virtual core XTEST pointer"));
+    const qint64 mouse = deviceId(QStringLiteral("Xvfb mouse"));
+    const struct {
+        const char *name;
+        bool xtestNatural;   // xdotool's wheel events come from the XTEST pointer
+        bool mouseNatural;
+        const char *button;  // 6 scrolls the view left, 7 right
+    } cases[] = {
+        {"natural: the view scrolls left as the fingers go right", true, false, "6"},
+        {"traditional, though another pointer is natural", false, true, "7"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const DriverProperty xtestSetting(xtest, libinputNatural, 8, {c.xtestNatural ? "1" : "0"});
+        const DriverProperty mouseSetting(mouse, libinputNatural, 8, {c.mouseNatural ? "1" : "0"});
+        ASSERT_TRUE(xtestSetting.isSet() && mouseSetting.isSet());
+        // A stack of its own per case, so the gestures of two cases never join.
+        Preview stack(screens, clock, naturalScrolling, {});
+        stack.push(card(QStringLiteral("Fix grammar"), QStringLiteral("The meeting is moved to Thursday."), 812));
+        SwipePanel *panel = stack.panel();
+        ASSERT_TRUE(waitFor([&] { return panel->windowHandle()->isExposed() && design::Motion::isSettled(); }));
+        const PreviewCard *only = stack.list()->cards().front();
+        const QUuid flicked = only->item().id;
+        const QPoint target = only->mapToGlobal(QPoint(PreviewCard::width / 2, PreviewCard::headerHeight + 20));
+        const QStringList move{QStringLiteral("mousemove"), QString::number(target.x()), QString::number(target.y())};
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), move), 0);
+        ASSERT_TRUE(waitFor([&] { return QCursor::pos() == target; }));
+        const QStringList wheel{QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("4"),
+                                QStringLiteral("--delay"), QStringLiteral("30"), QString::fromLatin1(c.button)};
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), wheel), 0);
+        EXPECT_TRUE(waitFor([&] { return !stack.state().contains(flicked); }));
     }
 }
 
