@@ -5,6 +5,7 @@
 #include "input/capabilitystore.h"
 #include "input/triggerrecorder.h"
 #include "model/config.h"
+#include "model/graphemes.h"
 #include "model/keynames.h"
 #include "model/language.h"
 #include "model/messages.h"
@@ -401,7 +402,7 @@ void AppController::addHistoryMenu(QMenu *menu)
         QAction *item = addAction(submenu, title, this, [this, entry] { copyOriginal(entry); });
         item->setToolTip(Language::pick(QStringLiteral("Copy the text as it was before the rewrite"),
                                         QStringLiteral("Copy bản gốc trước khi rewrite vào clipboard"))
-                         + QStringLiteral("\n\n") + firstGraphemes(entry.original, historyTooltipLength));
+                         + QStringLiteral("\n\n") + Graphemes::first(entry.original, historyTooltipLength));
     }
     submenu->addSeparator();
     addAction(submenu, Language::pick(QStringLiteral("Clear history"), QStringLiteral("Xoá lịch sử")), this,

@@ -5,6 +5,7 @@
 #include "app/texts.h"
 #include "input/screentext.h"
 #include "input/triggerengine.h"
+#include "model/graphemes.h"
 #include "model/historystore.h"
 #include "model/keynames.h"
 #include "model/language.h"
@@ -369,7 +370,7 @@ void Request::copyToClipboard(const RewriteOutcome &outcome)
 {
     m_services.chime.play(Chime::Sound::success);
     m_services.textAccess.clipboard.setText(outcome.text);
-    HUDModel model = hudMessage(L::copiedResult(m_preset.name), firstGraphemes(outcome.text, subtitleLength),
+    HUDModel model = hudMessage(L::copiedResult(m_preset.name), Graphemes::first(outcome.text, subtitleLength),
                              HUDModel::Tone::success);
     model.diagnostics = resultRows(outcome);
     m_services.hud.show(model, 4s);
@@ -404,7 +405,7 @@ void Request::copyBecauseMoved(const RewriteOutcome &outcome)
 {
     m_services.chime.play(Chime::Sound::success);
     m_services.textAccess.clipboard.setText(outcome.text);
-    HUDModel model = hudMessage(L::copiedResult(m_preset.name), firstGraphemes(outcome.text, subtitleLength),
+    HUDModel model = hudMessage(L::copiedResult(m_preset.name), Graphemes::first(outcome.text, subtitleLength),
                              HUDModel::Tone::success);
     model.rows.append({Language::pick(QStringLiteral("write"), QStringLiteral("ghi")),
                        Language::pick(QStringLiteral("you switched to another app, so nothing was pasted — press %1 "
@@ -470,7 +471,7 @@ void Request::written(const RewriteOutcome &outcome, std::optional<CaptureMethod
 
     m_services.chime.play(Chime::Sound::success);
     HUDModel model =
-        hudMessage(m_preset.name, firstGraphemes(outcome.text, subtitleLength), HUDModel::Tone::success);
+        hudMessage(m_preset.name, Graphemes::first(outcome.text, subtitleLength), HUDModel::Tone::success);
     const QString undoKeys = KeyNames::combination({ModifierKind::control}, 6);
     if (m_capture->formatted)
         model.rows.append({Language::pick(QStringLiteral("formatting"), QStringLiteral("định dạng")),

@@ -2,6 +2,7 @@
 
 #include "input/capabilitystore.h"
 #include "input/clipboardrestore.h"
+#include "model/graphemes.h"
 #include "model/keynames.h"
 #include "model/language.h"
 #include "model/messages.h"
@@ -13,7 +14,6 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 #include <QThread>
 
 #include <variant>
@@ -38,16 +38,6 @@ using OrReason = std::variant<T, Reason>;
 QString pick(const char *english, const char *vietnamese)
 {
     return Language::pick(QString::fromUtf8(english), QString::fromUtf8(vietnamese));
-}
-
-// What a user counts as characters: an emoji or a letter with its accents is one.
-int characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
 }
 
 int codePointCount(const QString &text)
@@ -283,7 +273,7 @@ std::optional<Capture> readSelection(TextAccessServices &services, const FocusSn
         if (focus.element) {
             auto read = selectedTextOf(services, focus.element);
             if (auto *text = std::get_if<QString>(&read))
-                return succeedAX(*text, L::charCount(characterCount(*text)), focus.element);
+                return succeedAX(*text, L::charCount(Graphemes::count(*text)), focus.element);
             diagnostics.ax = std::get<Reason>(read).text;
         } else {
             diagnostics.ax = focus.note;
@@ -303,7 +293,7 @@ std::optional<Capture> readSelection(TextAccessServices &services, const FocusSn
                 }
                 auto read = selectedTextOf(services, *found);
                 if (auto *text = std::get_if<QString>(&read))
-                    return succeedAX(*text, L::charCountManualAX(characterCount(*text), attempt), *found);
+                    return succeedAX(*text, L::charCountManualAX(Graphemes::count(*text), attempt), *found);
                 lastReason = std::get<Reason>(read).text;
             }
             diagnostics.ax += L::retryNote(lastReason, enabled);
@@ -317,7 +307,7 @@ std::optional<Capture> readSelection(TextAccessServices &services, const FocusSn
         return std::nullopt;
     }
     auto &[text, formatted] = std::get<Copied>(copied);
-    diagnostics.clipboard = L::charCount(characterCount(text));
+    diagnostics.clipboard = L::charCount(Graphemes::count(text));
     if (!skipAX)
         services.capabilities.recordRead(AppCapability::clipboard, bundleID);
     Capture capture = captureFrom(focus, text, CaptureMethod::clipboard, nullptr);

@@ -1,10 +1,11 @@
 #include "presentation/contentkind.h"
 
+#include "model/graphemes.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTextBoundaryFinder>
 #include <QXmlStreamReader>
 
 namespace presentation {
@@ -31,19 +32,9 @@ const QRegularExpression tomlOther(QStringLiteral(R"(^\[\[?[^\[\]]+\]\]?$|,$|^[\
 const QRegularExpression yamlKey(QStringLiteral(R"(^(- )?["']?[A-Za-z0-9_.\-]+["']?:(\s|$))"));
 const QRegularExpression yamlOther(QStringLiteral(R"(^(- |-$|---|\.\.\.))"));
 
-QString firstGraphemes(const QString &text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (int i = 0; i < count; ++i) {
-        if (finder.toNextBoundary() < 0)
-            return text;
-    }
-    return text.left(finder.position());
-}
-
 bool isHTML(const QString &text)
 {
-    const QString head = firstGraphemes(text, htmlPrefixLength).toLower();
+    const QString head = Graphemes::first(text, htmlPrefixLength).toLower();
     if (head.startsWith(QLatin1String("<!doctype html")) || head.startsWith(QLatin1String("<html")))
         return true;
     qsizetype end = 1;

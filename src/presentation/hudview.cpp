@@ -4,6 +4,7 @@
 #include "design/keycap.h"
 #include "design/motion.h"
 #include "design/palette.h"
+#include "model/graphemes.h"
 #include "platform/userdefaults.h"
 #include "presentation/hudstate.h"
 
@@ -12,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextBoundaryFinder>
 #include <QVariantAnimation>
 #include <QtMath>
 
@@ -31,12 +31,6 @@ constexpr int bounceMs = 350;
 QColor quaternaryFill(const QWidget *widget)
 {
     return design::faded(design::Palette::ink.in(widget), design::Palette::isDark(widget) ? 0.12 : 0.07);
-}
-
-bool isSingleCharacter(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    return !text.isEmpty() && finder.toNextBoundary() == text.size();
 }
 
 QLabel *makeLabel(const QFont &font, QWidget *parent)
@@ -324,7 +318,7 @@ void HUDView::rebuildRows(const QList<QPair<QString, QString>> &rows)
     for (const auto &[label, value] : rows) {
         auto *line = new QHBoxLayout;
         line->setSpacing(8);
-        QWidget *key = isSingleCharacter(label)
+        QWidget *key = Graphemes::count(label) == 1
             ? static_cast<QWidget *>(new design::Keycap(label, design::KeycapState::plain, 20, m_rowsBlock))
             : new TagLabel(label, m_rowsBlock);
         auto *text = makeLabel(design::uiFont(11), m_rowsBlock);

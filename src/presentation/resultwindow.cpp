@@ -5,6 +5,7 @@
 #include "design/controls.h"
 #include "design/drawing.h"
 #include "design/palette.h"
+#include "model/graphemes.h"
 #include "model/language.h"
 #include "model/messages.h"
 #include "presentation/renderedview.h"
@@ -18,7 +19,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
-#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 namespace presentation {
@@ -78,15 +78,6 @@ namespace {
 constexpr QSize windowSize(560, 420);
 constexpr int headerHeight = 40;
 constexpr int switchWidth = 170;
-
-int graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
 
 /// A widget filled with one palette colour.
 class Fill : public QWidget {
@@ -263,7 +254,7 @@ private:
         m_showExternal->setText(Language::pick(QStringLiteral("Show external content"),
                                                QStringLiteral("Hiện nội dung bên ngoài")));
 
-        m_count->setText(L::charCount(graphemeCount(m_state.text())));
+        m_count->setText(L::charCount(Graphemes::count(m_state.text())));
         m_close->setText(Language::pick(QStringLiteral("Close"), QStringLiteral("Đóng")));
         m_copyAll->setText(Language::pick(QStringLiteral("Copy all"), QStringLiteral("Copy tất cả")));
 

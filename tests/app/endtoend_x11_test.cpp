@@ -1,5 +1,6 @@
 // The real application on a private display: a real Qt text field, keys pressed with xdotool, answers
 // streamed from a loopback AI server, configuration in a temporary home.
+#include "input/childprocess.h"
 #include "model/language.h"
 #include "model/presetstore.h"
 #include "platform/linux/opensslmachinecrypto.h"
@@ -64,40 +65,11 @@ bool bringToFront(const QString &name)
     });
 }
 
-/// A process of the test that is stopped, whatever happens, when it goes out of scope.
-class Child {
-public:
-    Child(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
-    {
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
-            while (m_process.canReadLine())
-                m_lines << QString::fromUtf8(m_process.readLine()).trimmed();
-        });
-        m_process.start(program, arguments);
-    }
-    ~Child()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000)) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
-    QProcess &process() { return m_process; }
-    const QStringList &lines() const { return m_lines; }
-
-private:
-    QProcess m_process;
-    QStringList m_lines;
-};
-
 /// The Qt text field client: reports its text after every change.
-class TextField : public Child {
+class TextField : public ChildProcess {
 public:
     TextField(const QString &title, const QString &text, const QString &selected)
-        : Child(QStringLiteral(TVX_QT_TEXT_CLIENT),
+        : ChildProcess(QStringLiteral(TVX_QT_TEXT_CLIENT),
                 {title, text, QString::number(text.indexOf(selected)), QString::number(text.indexOf(selected) + selected.size())},
                 QProcessEnvironment::systemEnvironment())
         , m_title(title)
@@ -110,14 +82,7 @@ public:
         xdotool({"search", "--sync", "--onlyvisible", "--name", m_title, "windowactivate", "--sync"});
         return eventually([this] { return lines().contains(QStringLiteral("ready")); });
     }
-    std::optional<QString> text() const
-    {
-        for (auto it = lines().crbegin(); it != lines().crend(); ++it) {
-            if (it->startsWith(QLatin1String("text:")))
-                return QJsonDocument::fromJson(it->mid(5).toUtf8()).array().at(0).toString();
-        }
-        return std::nullopt;
-    }
+    std::optional<QString> text() const { return lastReportedText(lines()); }
 
 private:
     QString m_title;
@@ -163,13 +128,13 @@ protected:
     }
 
     /// Starts the application and waits until it listens.
-    std::unique_ptr<Child> launchApp()
+    std::unique_ptr<ChildProcess> launchApp()
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TAVRENIX_HUD_LOG"), hudLog());
         environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
-        auto app = std::make_unique<Child>(QStringLiteral(TVX_APP), QStringList(), environment);
+        auto app = std::make_unique<ChildProcess>(QStringLiteral(TVX_APP), QStringList(), environment);
         EXPECT_TRUE(waitForHud(QStringLiteral("Tavrenix is running"))) << hudLines().join('\n').toStdString();
         return app;
     }
@@ -226,7 +191,7 @@ TEST_F(EndToEndX11, ReplaceModeWritesTheStreamedAnswerOverTheSelection)
     EXPECT_EQ(clipboardText(), sentinel);
 
     // A second launch hands over to the running one and leaves.
-    Child second(QStringLiteral(TVX_APP), {}, QProcessEnvironment::systemEnvironment());
+    ChildProcess second(QStringLiteral(TVX_APP), {}, QProcessEnvironment::systemEnvironment());
     ASSERT_TRUE(second.process().waitForFinished(deadlineMs));
     EXPECT_EQ(second.process().exitCode(), 0);
     EXPECT_EQ(app->process().state(), QProcess::Running);

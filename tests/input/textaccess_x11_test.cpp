@@ -1,6 +1,7 @@
 // Reading and replacing the selection of real GTK 3 and Qt 6 text fields on a private display with a window
 // manager and the AT-SPI bus.
 #include "input/capabilitystore.h"
+#include "input/childprocess.h"
 #include "input/clipboardrestore.h"
 #include "input/textaccess.h"
 #include "model/language.h"
@@ -16,8 +17,6 @@
 #include <QClipboard>
 #include <QImage>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
@@ -72,52 +71,29 @@ bool activateWindow(const QString &title, const std::function<bool()> &isActive)
 }
 
 /// A text field in another process, which reports its text after every change.
-class TextClient {
+class TextClient : public ChildProcess {
 public:
     TextClient(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
-        : m_title(arguments.value(0))
+        : ChildProcess(program, arguments, environment)
+        , m_title(arguments.value(0))
     {
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
-            while (m_process.canReadLine())
-                m_lines << QString::fromUtf8(m_process.readLine()).trimmed();
-        });
-        m_process.start(program, arguments);
-    }
-    ~TextClient()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000)) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
     }
 
     /// Brings the window to the front and waits until it has its selection.
     bool activate()
     {
-        return m_process.waitForStarted(deadlineMs)
-               && activateWindow(m_title, [this] { return m_lines.contains(QStringLiteral("ready")); });
+        return process().waitForStarted(deadlineMs)
+               && activateWindow(m_title, [this] { return lines().contains(QStringLiteral("ready")); });
     }
     bool waitForText(const QString &expected)
     {
         return eventually([&] { return lastText() == expected; });
     }
-    std::optional<QString> lastText() const
-    {
-        for (auto it = m_lines.crbegin(); it != m_lines.crend(); ++it) {
-            if (it->startsWith(QLatin1String("text:")))
-                return QJsonDocument::fromJson(it->mid(5).toUtf8()).array().at(0).toString();
-        }
-        return std::nullopt;
-    }
-    qint64 pid() const { return m_process.processId(); }
+    std::optional<QString> lastText() const { return lastReportedText(lines()); }
+    qint64 pid() const { return process().processId(); }
 
 private:
     QString m_title;
-    QProcess m_process;
-    QStringList m_lines;
 };
 
 class TextAccessX11Test : public TempHomeTest {

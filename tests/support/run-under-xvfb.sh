@@ -49,18 +49,21 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 143' TERM INT
 
-# wait_for SECONDS COMMAND...: polls COMMAND until it succeeds or the time is up.
+# Everything, start-up included, must end within the deadline. Start-up gets no shorter limit of its own:
+# on a loaded two-core machine a window manager or bus can take long to come up.
+end_by=$(( $(date +%s) + deadline ))
+
+# wait_for COMMAND...: polls COMMAND until it succeeds or the deadline has passed.
 wait_for() {
-  local limit=$(( $(date +%s) + $1 )); shift
   until "$@" >/dev/null 2>&1; do
-    [ "$(date +%s)" -ge "$limit" ] && return 1
+    [ "$(date +%s)" -ge "$end_by" ] && return 1
     sleep 0.05
   done
 }
 
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$dir/display" 2>"$dir/xvfb.log" &
 started+=($!)
-wait_for 30 test -s "$dir/display" || { echo "Xvfb did not start"; cat "$dir/xvfb.log"; exit 1; }
+wait_for test -s "$dir/display" || { echo "Xvfb did not start"; cat "$dir/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -n1 "$dir/display")"
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$dir/runtime"
@@ -70,11 +73,11 @@ if [ "$atspi" = 1 ]; then
   dbus-daemon --session --nofork --nopidfile --address="unix:path=$dir/bus" >/dev/null 2>&1 &
   started+=($!)
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus"
-  wait_for 30 dbus-send --session --dest=org.freedesktop.DBus --print-reply / org.freedesktop.DBus.ListNames \
+  wait_for dbus-send --session --dest=org.freedesktop.DBus --print-reply / org.freedesktop.DBus.ListNames \
     || { echo "D-Bus session did not start"; exit 1; }
   # Toolkits join the AT-SPI bus only when it runs and accessibility is switched on.
   export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 GTK_A11Y=atspi NO_AT_BRIDGE=0
-  wait_for 30 dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.a11y.Bus.GetAddress \
+  wait_for dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.a11y.Bus.GetAddress \
     || { echo "AT-SPI bus did not start"; exit 1; }
   dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.freedesktop.DBus.Properties.Set \
     string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null
@@ -86,17 +89,19 @@ fi
 if [ "$wm" = 1 ]; then
   openbox --sm-disable >"$dir/openbox.log" 2>&1 &
   started+=($!)
-  wait_for 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \
+  wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \
     || { echo "openbox did not start"; cat "$dir/openbox.log"; exit 1; }
 fi
 
 if [ "$tray" = 1 ]; then
   trayer --edge top --align right --widthtype request --height 24 >"$dir/trayer.log" 2>&1 &
   started+=($!)
-  wait_for 30 xdotool search --classname trayer || { echo "trayer did not start"; exit 1; }
+  wait_for xdotool search --classname trayer || { echo "trayer did not start"; exit 1; }
 fi
 
-timeout --kill-after=5 "$deadline" "$@" &
+left=$(( end_by - $(date +%s) ))
+[ "$left" -gt 0 ] || { echo "no time left after start-up"; exit 1; }
+timeout --kill-after=5 "$left" "$@" &
 started+=($!)
 wait $!
 status=$?
