@@ -129,6 +129,7 @@ void AppController::launch()
 void AppController::installCallbacks()
 {
     m_engine.onEvent = [this](const TriggerEvent &event) { handle(event); };
+    m_engine.onUnavailable = [this](const QStringList &ids) { tellTaken(ids); };
     m_engine.frontmostBundleId = [this]() -> std::optional<QString> {
         const auto app = m_services.textAccess.frontmost.frontmost();
         return app ? app->bundleID : std::nullopt;
@@ -154,12 +155,14 @@ void AppController::reloadConfig()
     m_bindings = Config::load();
     m_presets.load();
     m_providers = ProvidersConfig::load();
+    m_toldTaken.clear();
     m_engine.setBindings(m_bindings);
     m_engine.setChords(m_presets.chordTable());
 }
 
 void AppController::startEngine()
 {
+    m_toldTaken.clear();
     if (!m_engine.start()) {
         HUD::shared().show(hudMessage(Language::pick(QStringLiteral("Could not create the event tap"),
                                                      QStringLiteral("Không tạo được event tap")),
@@ -178,6 +181,31 @@ void AppController::startEngine()
     model.diagnostics.append({QStringLiteral("provider"), m_providers.activeLabels().join(QStringLiteral(" → "))});
     HUD::shared().show(model, 3s);
     refreshMenu();
+}
+
+void AppController::tellTaken(const QStringList &ids)
+{
+    // The display answers a grab after it was asked, so this message comes just after "running" and takes its
+    // place; "some" says the other shortcuts work. The engine grabs again around every request and reports the
+    // same refusals again: only a binding not yet told about speaks.
+    bool fresh = false;
+    for (const QString &id : ids) {
+        if (!m_toldTaken.contains(id)) {
+            m_toldTaken << id;
+            fresh = true;
+        }
+    }
+    if (!fresh)
+        return;
+    QStringList triggers;
+    for (const auto &binding : m_engine.bindings()) {
+        if (ids.contains(binding.id))
+            triggers << binding.trigger.display();
+    }
+    HUD::shared().show(hudMessage(Language::pick(QStringLiteral("Some shortcuts are taken by another program"),
+                                                 QStringLiteral("Một số phím tắt đang bị chương trình khác giữ")),
+                                  triggers.join(QStringLiteral("  ·  ")), HUDModel::Tone::failure),
+                       6s);
 }
 
 void AppController::armWhenGranted()
@@ -380,6 +408,8 @@ void AppController::addBindingLines(QMenu *menu) const
         } else {
             label = Language::pick(QStringLiteral("All presets"), QStringLiteral("Tất cả lệnh"));
         }
+        if (m_engine.unavailableBindings().contains(binding.id))
+            label += Language::pick(QStringLiteral(" — taken"), QStringLiteral(" — đang bị giữ"));
         addLine(menu, QStringLiteral("   ") + binding.trigger.display() + QStringLiteral(" → ") + label);
     }
 }

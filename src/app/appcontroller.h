@@ -96,6 +96,7 @@ public:
 private:
     void installCallbacks();
     void armWhenGranted();
+    void tellTaken(const QStringList &ids);
     QList<QPair<QString, QString>> presetRows() const;
     void requestEnded();
 
@@ -132,6 +133,8 @@ private:
     presentation::Chime m_chime;
     RequestServices m_requestServices;
     QList<KeyBinding> m_bindings;
+    // Bindings the user was told another program holds, since the engine last started or the bindings were loaded.
+    QStringList m_toldTaken;
     ProvidersConfig m_providers;
     QTimer m_armTimer;
     std::unique_ptr<QMenu> m_menu;

@@ -1,5 +1,6 @@
 #include "controls.h"
 
+#include "design/controlaccessibility.h"
 #include "design/drawing.h"
 #include "design/palette.h"
 
@@ -25,6 +26,7 @@ QFont titleFont(qreal points, qreal selected)
 
 TrackControl::TrackControl(const Metrics &metrics, QWidget *parent) : QWidget(parent), m_metrics(metrics)
 {
+    installControlAccessibility();
     setSizePolicy(metrics.shareWidth ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (SpringValue *spring : {&m_thumbX, &m_thumbWidth})
         connect(spring, &SpringValue::valueChanged, this, qOverload<>(&QWidget::update));
@@ -43,10 +45,21 @@ void TrackControl::setSelectedIndex(int index, bool animated)
 {
     if (index == m_selected)
         return;
-    const bool hadThumb = m_selected >= 0 && m_selected < count();
+    const int previous = m_selected;
+    const bool hadThumb = previous >= 0 && previous < count();
     m_selected = index;
     placeThumb(animated && hadThumb);
     update();
+    for (const int changed : {previous, index})
+        notifySelectionChanged(*this, changed);
+}
+
+void TrackControl::clickItem(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    setSelectedIndex(index, true);
+    emit itemClicked(index);
 }
 
 QRectF TrackControl::itemRect(int index) const
@@ -143,11 +156,7 @@ void TrackControl::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
-    const int index = itemAt(event->position());
-    if (index < 0)
-        return;
-    setSelectedIndex(index, true);
-    emit itemClicked(index);
+    clickItem(itemAt(event->position()));
 }
 
 void TrackControl::resizeEvent(QResizeEvent *event)

@@ -4,6 +4,7 @@
 #include "model/appearance.h"
 #include "model/language.h"
 
+#include <QAccessible>
 #include <QList>
 #include <QPair>
 #include <QVariant>
@@ -27,8 +28,14 @@ public:
     /// Where the tile is drawn now (empty when nothing is selected).
     QRectF thumbRect() const;
     bool isGliding() const { return m_thumbX.isMoving() || m_thumbWidth.isMoving(); }
-    /// The tooltip (and accessible name) of item `index`; empty for none.
+    /// The tooltip of item `index`; empty for none.
     virtual QString toolTipFor(int index) const;
+    /// What assistive technologies call item `index`: its tooltip unless the item shows a title.
+    virtual QString accessibleNameFor(int index) const { return toolTipFor(index); }
+    /// What assistive technologies take every item for.
+    virtual QAccessible::Role itemRole() const { return QAccessible::RadioButton; }
+    /// Acts as a click on item `index`: selects it and emits `itemClicked`.
+    void clickItem(int index);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -80,6 +87,8 @@ public:
         QString symbol;
     };
     explicit SectionSwitcher(const QList<Item> &items, int selection = 0, QWidget *parent = nullptr);
+    QString accessibleNameFor(int index) const override { return m_items[index].title; }
+    QAccessible::Role itemRole() const override { return QAccessible::PageTab; }
 
 protected:
     void paintItem(QPainter &painter, int index, const QRectF &rect, qreal selected) override;
@@ -98,6 +107,7 @@ public:
                        QWidget *parent = nullptr);
     QVariant selection() const;
     void setSelection(const QVariant &value, bool animated = false);
+    QString accessibleNameFor(int index) const override { return m_options[index].second; }
 
 signals:
     void activated(const QVariant &value);

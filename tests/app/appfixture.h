@@ -12,23 +12,9 @@
 #include "platform/fake/faketextrecognizer.h"
 #include "presentation/hud.h"
 #include "providers/fakeaiserver.h"
-
-#include <QDeadlineTimer>
-#include <QTest>
+#include "support/waitfor.h"
 
 #include <memory>
-
-/// Polls the event loop until `condition` holds or a generous deadline passes.
-inline bool eventually(const std::function<bool()> &condition, int ms = 20000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 /// The application on fake platform services, in a temporary home, in English, with a loopback AI server.
 class AppTest : public TextAccessTest {

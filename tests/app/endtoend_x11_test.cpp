@@ -10,9 +10,9 @@
 #include "providers/providersconfig.h"
 #include "providers/secrets.h"
 #include "support/temphome.h"
+#include "support/waitfor.h"
 
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -24,18 +24,8 @@
 namespace {
 
 constexpr int deadlineMs = 60000;
+constexpr std::chrono::milliseconds deadline{deadlineMs};
 const QByteArray completions = "/v1/chat/completions";
-
-bool eventually(const std::function<bool()> &condition, int ms = deadlineMs)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 int xdotool(const QStringList &arguments)
 {
@@ -45,7 +35,7 @@ int xdotool(const QStringList &arguments)
 /// Polls for a visible window with this name, keeping the event loop (and the loopback server) running.
 bool windowAppears(const QString &name)
 {
-    return eventually([&] { return xdotool({"search", "--onlyvisible", "--name", name}) == 0; });
+    return waitFor([&] { return xdotool({"search", "--onlyvisible", "--name", name}) == 0; }, deadline);
 }
 
 /// Brings the window with this name to the front and waits until it stays there (a window that was just
@@ -53,7 +43,7 @@ bool windowAppears(const QString &name)
 bool bringToFront(const QString &name)
 {
     int settled = 0;
-    return eventually([&] {
+    return waitFor([&] {
         QProcess active;
         active.start(QStringLiteral("xdotool"), {"getactivewindow", "getwindowname"});
         active.waitForFinished(10000);
@@ -62,7 +52,7 @@ bool bringToFront(const QString &name)
         settled = 0;
         xdotool({"search", "--onlyvisible", "--name", name, "windowactivate", "--sync"});
         return false;
-    });
+    }, deadline);
 }
 
 /// The Qt text field client: reports its text after every change.
@@ -80,7 +70,7 @@ public:
         if (!process().waitForStarted(deadlineMs))
             return false;
         xdotool({"search", "--sync", "--onlyvisible", "--name", m_title, "windowactivate", "--sync"});
-        return eventually([this] { return lines().contains(QStringLiteral("ready")); });
+        return waitFor([this] { return lines().contains(QStringLiteral("ready")); }, deadline);
     }
     std::optional<QString> text() const { return lastReportedText(lines()); }
 
@@ -142,9 +132,9 @@ protected:
     QString hudLog() const { return path(QStringLiteral("hud.log")); }
     QStringList hudLines() const { return QString::fromUtf8(readFile(hudLog())).split(QLatin1Char('\n')); }
     /// Waits for a HUD message with this title (and this subtitle, when given) after the first `skip` lines.
-    bool waitForHud(const QString &title, const std::optional<QString> &subtitle = std::nullopt, int ms = deadlineMs)
+    bool waitForHud(const QString &title, const std::optional<QString> &subtitle = std::nullopt)
     {
-        return eventually(
+        return waitFor(
             [&] {
                 for (const QString &line : hudLines()) {
                     if (line.section(QLatin1Char('\t'), 0, 0) == title
@@ -153,7 +143,7 @@ protected:
                 }
                 return false;
             },
-            ms);
+            deadline);
     }
     /// Arms the leader with a double tap and waits for its hint, then presses the preset's key.
     bool runPreset(const QString &modifier, const QString &key, const QString &hint = QStringLiteral("Press one key · Esc to cancel"))
@@ -182,7 +172,7 @@ TEST_F(EndToEndX11, ReplaceModeWritesTheStreamedAnswerOverTheSelection)
     TextField field(QStringLiteral("tvx e2e field"), document, sentence);
     ASSERT_TRUE(field.activate());
     ASSERT_TRUE(runPreset(QStringLiteral("Alt_L"), QStringLiteral("r")));
-    EXPECT_TRUE(eventually([&] { return field.text() == QStringLiteral("Intro. Fixed sentence. Outro."); }))
+    EXPECT_TRUE(waitFor([&] { return field.text() == QStringLiteral("Intro. Fixed sentence. Outro."); }, deadline))
         << field.text().value_or("-").toStdString() << "\n" << hudLines().join('\n').toStdString();
     EXPECT_TRUE(waitForHud(QStringLiteral("Fix it"), QStringLiteral("Fixed sentence.")));
     const QJsonArray history = QJsonDocument::fromJson(readFile(configFolder() + "/history.json")).array();
@@ -206,7 +196,7 @@ TEST_F(EndToEndX11, EscapeWhileStreamingLeavesDocumentAndClipboardAlone)
     ASSERT_TRUE(field.activate());
     ASSERT_TRUE(runPreset(QStringLiteral("Alt_L"), QStringLiteral("r")));
     ASSERT_TRUE(waitForHud(QStringLiteral("Fix it"), QStringLiteral("Writing… · Esc to cancel")));
-    ASSERT_TRUE(eventually([&] { return server.count(completions) == 1; }));
+    ASSERT_TRUE(waitFor([&] { return server.count(completions) == 1; }, deadline));
     xdotool({"key", "Escape"});
     EXPECT_TRUE(waitForHud(QStringLiteral("Fix it"), QStringLiteral("Cancelled — your document is unchanged")))
         << hudLines().join('\n').toStdString();
@@ -232,7 +222,7 @@ TEST_F(EndToEndX11, FocusMovedBeforeDeliveryPutsTheResultOnTheClipboard)
     server.release();
     EXPECT_TRUE(waitForHud(QStringLiteral("Fix it — copied"), QStringLiteral("Moved answer")))
         << hudLines().join('\n').toStdString();
-    EXPECT_TRUE(eventually([] { return clipboardText() == QStringLiteral("Moved answer"); }));
+    EXPECT_TRUE(waitFor([] { return clipboardText() == QStringLiteral("Moved answer"); }, deadline));
     EXPECT_EQ(field.text().value_or(document), document);
     EXPECT_EQ(other.text().value_or(QStringLiteral("elsewhere")), QStringLiteral("elsewhere"));
 }
@@ -259,7 +249,7 @@ TEST_F(EndToEndX11, ClipboardWindowAndScriptPresetsDeliver)
     ASSERT_TRUE(runPreset(QStringLiteral("Alt_L"), QStringLiteral("c")));
     EXPECT_TRUE(waitForHud(QStringLiteral("To clipboard — copied"), QStringLiteral("Answer text")))
         << hudLines().join('\n').toStdString();
-    EXPECT_TRUE(eventually([] { return clipboardText() == QStringLiteral("Answer text"); }));
+    EXPECT_TRUE(waitFor([] { return clipboardText() == QStringLiteral("Answer text"); }, deadline));
 
     ASSERT_TRUE(runPreset(QStringLiteral("Alt_L"), QStringLiteral("w")));
     EXPECT_TRUE(windowAppears(QStringLiteral("In a window"))) << hudLines().join('\n').toStdString();
@@ -268,7 +258,7 @@ TEST_F(EndToEndX11, ClipboardWindowAndScriptPresetsDeliver)
     // The script runs without the server.
     const int asked = server.count(completions);
     ASSERT_TRUE(runPreset(QStringLiteral("Alt_L"), QStringLiteral("s")));
-    EXPECT_TRUE(eventually([&] { return field.text() == QStringLiteral("Intro. PLEASE FIX THIS SENTENCE. Outro."); }))
+    EXPECT_TRUE(waitFor([&] { return field.text() == QStringLiteral("Intro. PLEASE FIX THIS SENTENCE. Outro."); }, deadline))
         << field.text().value_or("-").toStdString() << "\n" << hudLines().join('\n').toStdString();
     EXPECT_EQ(server.count(completions), asked);
     EXPECT_EQ(field.text().value_or(document).count(QStringLiteral("Answer")), 0);
@@ -306,7 +296,7 @@ TEST_F(EndToEndX11, OcrLeaderReadsADraggedRegionIntoTheModeOrACard)
     // A clipboard preset follows its mode.
     QString failed = readRegion(QStringLiteral("o"));
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString() << "\n" << hudLines().join('\n').toStdString();
-    EXPECT_TRUE(eventually([] { return clipboardText() == QStringLiteral("SCREEN WORDS"); }))
+    EXPECT_TRUE(waitFor([] { return clipboardText() == QStringLiteral("SCREEN WORDS"); }, deadline))
         << clipboardText().toStdString() << "\n" << hudLines().join('\n').toStdString();
     EXPECT_TRUE(waitForHud(QStringLiteral("Shout copy — copied"), QStringLiteral("SCREEN WORDS")));
 
@@ -314,7 +304,7 @@ TEST_F(EndToEndX11, OcrLeaderReadsADraggedRegionIntoTheModeOrACard)
     QGuiApplication::clipboard()->setText(sentinel);
     failed = readRegion(QStringLiteral("s"));
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString() << "\n" << hudLines().join('\n').toStdString();
-    EXPECT_TRUE(eventually([] {
+    EXPECT_TRUE(waitFor([] {
         // Each visible window of ours prints "Position: x,y (screen: 0)" and then "Geometry: WxH".
         QProcess search;
         search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Tavrenix$", "getwindowgeometry", "%@"});
@@ -329,7 +319,7 @@ TEST_F(EndToEndX11, OcrLeaderReadsADraggedRegionIntoTheModeOrACard)
                 return true;
         }
         return false;
-    })) << hudLines().join('\n').toStdString();
+    }, deadline)) << hudLines().join('\n').toStdString();
     EXPECT_EQ(clipboardText(), sentinel);
 }
 

@@ -111,7 +111,7 @@ TEST_F(TriggerHandlingTest, OneRequestAtATimeStreamsIntoTheHudAndReplacesTheSele
 
     controller->handle(TriggerEvent::chord(keyF, TextSource::selection));
     ASSERT_TRUE(controller->isRequestRunning());
-    ASSERT_TRUE(eventually([&] { return hud().model().streaming == QStringLiteral("Hello"); }));
+    ASSERT_TRUE(waitFor([&] { return hud().model().streaming == QStringLiteral("Hello"); }));
     EXPECT_EQ(hud().model().title, QStringLiteral("Preset fix"));
     EXPECT_EQ(hud().model().subtitle, QStringLiteral("Writing… · Esc to cancel"));
 
@@ -125,7 +125,7 @@ TEST_F(TriggerHandlingTest, OneRequestAtATimeStreamsIntoTheHudAndReplacesTheSele
     EXPECT_EQ(server->count("/v1/chat/completions"), 1);
 
     server->release();
-    ASSERT_TRUE(eventually([&] { return !controller->isRequestRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return !controller->isRequestRunning(); }));
     EXPECT_EQ(field->text, QStringLiteral("Say:Hello world!"));
     EXPECT_EQ(hud().model().title, QStringLiteral("Preset fix"));
     EXPECT_EQ(hud().model().subtitle, QStringLiteral("Hello world"));
@@ -155,10 +155,10 @@ TEST_F(TriggerHandlingTest, EscapeWhileStreamingLeavesDocumentClipboardAndHistor
     // Escape before any request is not taken.
     EXPECT_EQ(hook.send({platform::KeyEvent::Type::keyDown, 53, 0}), platform::Verdict::pass);
     controller->handle(TriggerEvent::chord(keyF, TextSource::selection));
-    ASSERT_TRUE(eventually([&] { return hud().model().streaming == QStringLiteral("Partial"); }));
+    ASSERT_TRUE(waitFor([&] { return hud().model().streaming == QStringLiteral("Partial"); }));
     EXPECT_EQ(hook.send({platform::KeyEvent::Type::keyDown, 53, 0}), platform::Verdict::swallow);
 
-    ASSERT_TRUE(eventually([&] { return !controller->isRequestRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return !controller->isRequestRunning(); }));
     EXPECT_EQ(hud().model().subtitle, QStringLiteral("Cancelled — your document is unchanged"));
     EXPECT_TRUE(presentation::HUD::shared().isAutoHidePending());
     EXPECT_EQ(field->text, QStringLiteral("keep this text"));
@@ -182,7 +182,7 @@ TEST_F(TriggerHandlingTest, RequestsFollowOneAnother)
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         controller->handle(TriggerEvent::chord(keyF, TextSource::selection));
-        ASSERT_TRUE(eventually([&] { return !controller->isRequestRunning(); }));
+        ASSERT_TRUE(waitFor([&] { return !controller->isRequestRunning(); }));
         EXPECT_EQ(hud().model().subtitle, QStringLiteral("Answer"));
         focusEditor(QStringLiteral("one two"), QStringLiteral("two"));
     }
@@ -205,7 +205,7 @@ TEST_F(TriggerHandlingTest, LaunchWaitsSilentlyForAccessibilityAndTheRescueKeyPa
     EXPECT_EQ(hotKey.installedFlags, 0x40000u | 0x80000u | 0x100000u);
 
     permissions.accessibility = true;
-    ASSERT_TRUE(eventually([&] { return controller->engine().isRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return controller->engine().isRunning(); }));
     EXPECT_EQ(hud().model().title, QStringLiteral("Tavrenix is running"));
     EXPECT_EQ(hud().model().subtitle, QStringLiteral("Double-tap left Alt  ·  Double-tap left Shift"));
 
@@ -259,10 +259,10 @@ TEST_F(TriggerHandlingTest, TheResultGoesWhereTheUserStillIs)
         field->write = c.write;
         controller->handle(TriggerEvent::chord(keyF, TextSource::selection));
         ++asked;
-        ASSERT_TRUE(eventually([&] { return server->count("/v1/chat/completions") == asked; }));
+        ASSERT_TRUE(waitFor([&] { return server->count("/v1/chat/completions") == asked; }));
         frontmost.set(c.frontAtDelivery, c.titleAtDelivery);
         server->release();
-        ASSERT_TRUE(eventually([&] { return !controller->isRequestRunning(); }));
+        ASSERT_TRUE(waitFor([&] { return !controller->isRequestRunning(); }));
 
         EXPECT_EQ(hud().model().title, c.hudTitle);
         EXPECT_EQ(field->text, c.written ? QStringLiteral("a Better") : QStringLiteral("a draft"));

@@ -1,5 +1,6 @@
+#include "support/waitfor.h"
+
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
@@ -17,9 +18,7 @@ TEST(X11Harness, XdotoolTypesIntoAFocusedQtField)
                                                   "windowactivate", "--sync"});
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), {"type", "--delay", "20", "hello"});
-    QDeadlineTimer deadline(20000);
-    while (field.text() != QLatin1String("hello") && !deadline.hasExpired())
-        QTest::qWait(20);
+    waitFor([&] { return field.text() == QLatin1String("hello"); });
     xdotool.waitForFinished(5000);
     EXPECT_EQ(field.text(), QStringLiteral("hello"));
 }

@@ -13,6 +13,8 @@
 #include "platform/userdefaults.h"
 #include "support/temphome.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QStyle>
@@ -62,6 +64,16 @@ protected:
 void clickAt(QWidget *widget, const QPointF &point)
 {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, point.toPoint());
+}
+
+// The items an assistive technology is told are selected.
+QList<int> accessibleSelection(QAccessibleInterface *control)
+{
+    QList<int> selected;
+    for (int i = 0; i < control->childCount(); ++i)
+        if (control->child(i)->state().selected)
+            selected.append(i);
+    return selected;
 }
 
 } // namespace
@@ -425,6 +437,80 @@ TEST_F(DesignTest, PickersReportTheirCaseAndNameItInTheInterfaceLanguage)
     EXPECT_EQ(language.toolTipFor(1), QStringLiteral("English"));
     EXPECT_EQ(language.toolTipFor(2), QStringLiteral("Theo hệ thống"));
     EXPECT_EQ(appearance.toolTipFor(1), QStringLiteral("Tối"));
+}
+
+TEST_F(DesignTest, EveryItemIsAnAccessibleElementAndOnlyTheChosenOneIsSelected)
+{
+    LanguagePicker language(Language::system);
+    AppearancePicker appearance(Appearance::system);
+    Segmented segmented({{1, QStringLiteral("Alpha")}, {2, QStringLiteral("Beta")}}, 2);
+    SectionSwitcher switcher({{QStringLiteral("General"), QStringLiteral("gearshape")},
+                              {QStringLiteral("Plan"), QStringLiteral("creditcard")}},
+                             1);
+    struct Case {
+        TrackControl *control;
+        QAccessible::Role role;
+        QStringList english;
+        QStringList vietnamese;
+    };
+    const Case cases[] = {
+        {&language, QAccessible::RadioButton,
+         {QStringLiteral("Tiếng Việt"), QStringLiteral("English"), QStringLiteral("Match system")},
+         {QStringLiteral("Tiếng Việt"), QStringLiteral("English"), QStringLiteral("Theo hệ thống")}},
+        {&appearance, QAccessible::RadioButton,
+         {QStringLiteral("Light"), QStringLiteral("Dark"), QStringLiteral("Match system")},
+         {QStringLiteral("Sáng"), QStringLiteral("Tối"), QStringLiteral("Theo hệ thống")}},
+        {&segmented, QAccessible::RadioButton, {QStringLiteral("Alpha"), QStringLiteral("Beta")},
+         {QStringLiteral("Alpha"), QStringLiteral("Beta")}},
+        {&switcher, QAccessible::PageTab, {QStringLiteral("General"), QStringLiteral("Plan")},
+         {QStringLiteral("General"), QStringLiteral("Plan")}},
+    };
+    for (const Case &c : cases) {
+        TrackControl &control = *c.control;
+        SCOPED_TRACE(control.metaObject()->className());
+        control.resize(control.sizeHint());
+        control.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+        QAccessibleInterface *group = QAccessible::queryAccessibleInterface(&control);
+        ASSERT_NE(group, nullptr);
+        ASSERT_EQ(group->childCount(), c.english.size());
+        const int last = group->childCount() - 1;
+
+        for (const Language::Value interface : {Language::english, Language::vietnamese}) {
+            Language::setResolved(interface);
+            const QStringList &expected = interface == Language::english ? c.english : c.vietnamese;
+            for (int i = 0; i <= last; ++i) {
+                QAccessibleInterface *item = group->child(i);
+                EXPECT_EQ(item->text(QAccessible::Name), expected[i]) << i;
+                EXPECT_EQ(item->role(), c.role);
+                EXPECT_EQ(item->parent(), group);
+                EXPECT_EQ(group->indexOfChild(item), i);
+            }
+        }
+        Language::setResolved(Language::english);
+
+        EXPECT_EQ(accessibleSelection(group), QList<int>{last});
+        EXPECT_EQ(group->child(last)->state().checked, c.role == QAccessible::RadioButton);
+        EXPECT_FALSE(group->child(0)->state().checked);
+
+        control.setSelectedIndex(0);
+        EXPECT_EQ(accessibleSelection(group), QList<int>{0});
+
+        const QPoint centre = control.itemRect(last).center().toPoint();
+        EXPECT_EQ(group->childAt(control.mapToGlobal(centre).x(), control.mapToGlobal(centre).y()), group->child(last));
+        clickAt(&control, centre);
+        EXPECT_EQ(accessibleSelection(group), QList<int>{last});
+
+        // Pressing an item from an assistive technology is a click.
+        QSignalSpy clicked(&control, &TrackControl::itemClicked);
+        group->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        ASSERT_EQ(clicked.count(), 1);
+        EXPECT_EQ(clicked.last().first().toInt(), 0);
+        EXPECT_EQ(accessibleSelection(group), QList<int>{0});
+
+        control.setSelectedIndex(-1);   // nothing chosen: nothing selected
+        EXPECT_TRUE(accessibleSelection(group).isEmpty());
+    }
 }
 
 TEST_F(DesignTest, SpringsRetargetAndStartLate)

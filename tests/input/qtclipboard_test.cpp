@@ -1,4 +1,5 @@
 #include "platform/linux/qtclipboard.h"
+#include "support/waitfor.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -53,10 +54,7 @@ TEST(QtClipboardTest, CallsFromAnotherThreadRunOnTheMainThread)
         clipboard.restore(snapshot);
         return text;
     });
-    QDeadlineTimer deadline(10000);
-    while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && !deadline.hasExpired())
-        QTest::qWait(5);
-    ASSERT_EQ(done.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+    ASSERT_TRUE(waitFor([&] { return done.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(done.get(), QStringLiteral("from the pipeline"));
     EXPECT_EQ(clipboard.text(), QStringLiteral("the user's text"));
 }

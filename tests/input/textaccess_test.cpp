@@ -2,6 +2,7 @@
 
 #include "model/language.h"
 #include "platform/keycodes.h"
+#include "support/waitfor.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -40,14 +41,6 @@ Capture makeCapture(const QString &text, CaptureMethod method, platform::Element
     capture.bundleID = editor.bundleID;
     capture.appName = editor.name;
     return capture;
-}
-
-bool eventually(const std::function<bool()> &condition)
-{
-    QDeadlineTimer deadline(10000);
-    while (!condition() && !deadline.hasExpired())
-        QTest::qWait(5);
-    return condition();
 }
 
 /// The editor in front, the user's clipboard holding text and an image, and an application that copies
@@ -275,7 +268,7 @@ TEST_P(ReplaceSelectionTest, WritesThroughAccessibilityOnlyWhenItCanSeeTheResult
     EXPECT_EQ(pasted, c.pastes ? QStringList{c.result} : QStringList());
     EXPECT_EQ(store->get(editor.bundleID).value_or(AppCapabilities{}).write, c.learned);
     // The user's clipboard comes back after a paste, and is never left changed otherwise.
-    EXPECT_TRUE(eventually([&] { return clipboard.snapshot() == usersClipboard; }));
+    EXPECT_TRUE(waitFor([&] { return clipboard.snapshot() == usersClipboard; }));
 }
 
 const QString refusedThenPaste = QStringLiteral("AX refused (the app does not support the attribute) → paste");
@@ -385,7 +378,7 @@ TEST_F(SelectionTest, TwoQuickRequestsKeepTheUsersOriginalClipboard)
     note.clear();
     ASSERT_TRUE(TextAccess::replaceSelection(*services, *second, QStringLiteral("result two"), note));
     EXPECT_EQ(pasted, (QStringList{QStringLiteral("result one"), QStringLiteral("result two")}));
-    EXPECT_TRUE(eventually([&] { return clipboard.snapshot() == usersClipboard; }));
+    EXPECT_TRUE(waitFor([&] { return clipboard.snapshot() == usersClipboard; }));
 }
 
 // ---- Small helpers

@@ -12,6 +12,7 @@
 #include "platform/linux/x11modifierstate.h"
 #include "platform/syntheticeventmarker.h"
 #include "support/temphome.h"
+#include "support/waitfor.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -29,18 +30,12 @@ using input::AppCapabilities;
 using input::AppCapability;
 using input::CaptureMethod;
 namespace TextAccess = input::TextAccess;
+using namespace std::chrono_literals;
 
 namespace {
 
 constexpr int deadlineMs = 60000;
-
-bool eventually(const std::function<bool()> &condition, int ms = deadlineMs)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired())
-        QTest::qWait(20);
-    return condition();
-}
+constexpr std::chrono::milliseconds deadline{deadlineMs};
 
 /// Runs `work` on a thread of its own, as the pipeline does, while this (main) thread keeps serving the
 /// clipboard and the event loop.
@@ -48,7 +43,7 @@ template <class F>
 auto onPipeline(F work) -> decltype(work())
 {
     auto done = std::async(std::launch::async, std::move(work));
-    eventually([&] { return done.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
+    waitFor([&] { return done.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, deadline);
     return done.get();
 }
 
@@ -57,15 +52,15 @@ auto onPipeline(F work) -> decltype(work())
 /// running meanwhile: a starting application asks every accessible one, this one too, about itself.
 bool activateWindow(const QString &title, const std::function<bool()> &isActive)
 {
-    QDeadlineTimer deadline(deadlineMs);
-    while (!isActive() && !deadline.hasExpired()) {
+    QDeadlineTimer end(deadline);
+    while (!isActive() && !end.hasExpired()) {
         QProcess xdotool;
         xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                   QStringLiteral("--name"), title, QStringLiteral("windowactivate")});
-        eventually([&] { return xdotool.state() == QProcess::NotRunning || isActive(); }, 5000);
+        waitFor([&] { return xdotool.state() == QProcess::NotRunning || isActive(); }, 5s);
         xdotool.kill();
         xdotool.waitForFinished(5000);
-        eventually(isActive, 2000);
+        waitFor(isActive, 2s);
     }
     return isActive();
 }
@@ -87,7 +82,7 @@ public:
     }
     bool waitForText(const QString &expected)
     {
-        return eventually([&] { return lastText() == expected; });
+        return waitFor([&] { return lastText() == expected; }, deadline);
     }
     std::optional<QString> lastText() const { return lastReportedText(lines()); }
     qint64 pid() const { return process().processId(); }
@@ -209,7 +204,7 @@ TEST_F(TextAccessX11Test, ApplicationWithoutAccessibilityGetsCopyAndPasteAndTheC
     EXPECT_EQ(written, CaptureMethod::clipboard);
     EXPECT_TRUE(client.waitForText(QStringLiteral("pasted, paste there")))
         << client.lastText().value_or("-").toStdString();
-    EXPECT_TRUE(eventually(isUsersClipboard));
+    EXPECT_TRUE(waitFor(isUsersClipboard, deadline));
     EXPECT_EQ(clipboard.snapshot(), usersClipboard);
     EXPECT_EQ(learned(client.pid()), (AppCapabilities{AppCapability::clipboard, AppCapability::clipboard}));
 
@@ -220,7 +215,7 @@ TEST_F(TextAccessX11Test, ApplicationWithoutAccessibilityGetsCopyAndPasteAndTheC
     EXPECT_EQ(diagnostics.ax, QStringLiteral("skipped (this app is known to be clipboard-only)"));
     EXPECT_FALSE(again); // the paste left no selection
     EXPECT_EQ(diagnostics.clipboard, QStringLiteral("Ctrl+C copied nothing — no text is selected"));
-    EXPECT_TRUE(eventually(isUsersClipboard));
+    EXPECT_TRUE(waitFor(isUsersClipboard, deadline));
 }
 
 TEST_F(TextAccessX11Test, ClipboardOfAnotherApplicationIsKeptWithItsFormats)
@@ -229,7 +224,7 @@ TEST_F(TextAccessX11Test, ClipboardOfAnotherApplicationIsKeptWithItsFormats)
     ASSERT_TRUE(client.activate());
     const quint64 count = clipboard.changeCount();
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+c")}), 0);
-    ASSERT_TRUE(eventually([&] { return clipboard.changeCount() != count; }));
+    ASSERT_TRUE(waitFor([&] { return clipboard.changeCount() != count; }, deadline));
     ASSERT_EQ(clipboard.text(), QStringLiteral("owned by GTK"));
 
     const auto snapshot = clipboard.snapshot();
@@ -255,7 +250,7 @@ TEST_F(TextAccessX11Test, WaitsUntilHeldModifiersAreLetGo)
     services.timing.modifierWaitMs = deadlineMs;
     auto waiting = std::async(std::launch::async, [&] { return TextAccess::waitForModifiersClear(services); });
     ASSERT_EQ(xdotool({QStringLiteral("keyup"), QStringLiteral("shift"), QStringLiteral("alt")}), 0);
-    ASSERT_TRUE(eventually([&] { return waiting.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(waitFor([&] { return waiting.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, deadline));
     EXPECT_EQ(waiting.get(), std::nullopt);
 }
 

@@ -7,10 +7,10 @@
 #include "platform/linux/x11keyboardhook.h"
 #include "platform/linux/x11keysender.h"
 #include "platform/syntheticeventmarker.h"
+#include "support/waitfor.h"
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
@@ -25,17 +25,6 @@ namespace {
 
 constexpr int deadlineMs = 20000;
 constexpr quint16 kA = 0, kC = 8, kJ = 38, kK = 40, kP = 35;
-
-bool waitFor(const std::function<bool()> &condition, int ms = deadlineMs)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 // Runs xdotool without blocking the main thread, which has to answer the keyboard hook meanwhile.
 void xdotool(const QStringList &arguments)

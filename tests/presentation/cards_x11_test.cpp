@@ -4,7 +4,7 @@
 #include "presentation/cardview.h"
 #include "presentation/preview.h"
 #include "support/temphome.h"
-#include "waitfor.h"
+#include "support/waitfor.h"
 
 #include <QCursor>
 #include <QDir>

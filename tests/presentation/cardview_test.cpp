@@ -5,7 +5,7 @@
 #include "presentation/cardview.h"
 #include "presentation/preview.h"
 #include "support/temphome.h"
-#include "waitfor.h"
+#include "support/waitfor.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 #include "presentation/hud.h"
 #include "presentation/hudview.h"
 #include "support/temphome.h"
-#include "waitfor.h"
+#include "support/waitfor.h"
 
 #include <QLabel>
 #include <QTest>

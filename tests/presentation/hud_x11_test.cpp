@@ -1,5 +1,5 @@
 #include "presentation/hud.h"
-#include "waitfor.h"
+#include "support/waitfor.h"
 
 #include <QApplication>
 #include <QLineEdit>

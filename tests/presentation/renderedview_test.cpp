@@ -1,6 +1,6 @@
 #include "presentation/renderedview.h"
 #include "presentation/renderer.h"
-#include "waitfor.h"
+#include "support/waitfor.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -14,6 +14,7 @@
 #include <algorithm>
 
 using namespace presentation;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -59,7 +60,7 @@ protected:
             return std::any_of(loaded.cbegin(), loaded.cend(), [](const QList<QVariant> &args) {
                 return args.at(0).toBool();
             });
-        }, 60000);
+        }, 60s);
     }
 
     QString pageText()
@@ -77,7 +78,7 @@ protected:
         while (!deadline.hasExpired()) {
             QWidget *target = view.webView()->focusProxy();
             QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
-            if (waitFor(condition, 500))
+            if (waitFor(condition, 500ms))
                 return true;
         }
         return false;

@@ -1,6 +1,6 @@
 #include "presentation/renderer.h"
 #include "support/temphome.h"
-#include "waitfor.h"
+#include "support/waitfor.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "presentation/renderedview.h"
 #include "presentation/resultwindow.h"
 #include "support/temphome.h"
-#include "waitfor.h"
+#include "support/waitfor.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace presentation;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -58,7 +59,7 @@ protected:
                 page->toPlainText([answer](const QString &shown) { *answer = {false, shown}; });
             }
             return false;
-        }, 60000);
+        }, 60s);
     }
 
     ResultWindow window{QStringLiteral(TVX_RESOURCES_DIR)};
@@ -104,15 +105,15 @@ TEST_F(ResultWindowTest, ExternalBarShowsUntilAllowedAndReturnsForTheNextText)
 {
     const QString page = QStringLiteral("<p>Logo <img src=\"https://example.invalid/logo.png\"></p>");
     window.show(QStringLiteral("Page"), QStringLiteral("x"), page, 1);
-    ASSERT_TRUE(waitFor([&] { return visible(QStringLiteral("externalBar")); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return visible(QStringLiteral("externalBar")); }, 60s));
 
     find<design::GhostButton>(QStringLiteral("showExternal"))->click();
     EXPECT_TRUE(window.state().external());
-    EXPECT_TRUE(waitFor([&] { return !visible(QStringLiteral("externalBar")); }, 60000));
+    EXPECT_TRUE(waitFor([&] { return !visible(QStringLiteral("externalBar")); }, 60s));
 
     window.show(QStringLiteral("Again"), QStringLiteral("x"), page + QStringLiteral(" "), 1);
     EXPECT_FALSE(window.state().external());
-    EXPECT_TRUE(waitFor([&] { return visible(QStringLiteral("externalBar")); }, 60000));
+    EXPECT_TRUE(waitFor([&] { return visible(QStringLiteral("externalBar")); }, 60s));
 }
 
 TEST_F(ResultWindowTest, CopyAllLeavesExactlyThePlainTextAndCloses)

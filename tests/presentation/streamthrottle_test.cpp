@@ -1,6 +1,6 @@
 #include "presentation/hudstate.h"
 #include "presentation/streamthrottle.h"
-#include "waitfor.h"
+#include "support/waitfor.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

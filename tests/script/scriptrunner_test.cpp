@@ -2,8 +2,8 @@
 
 #include "model/messages.h"
 #include "model/scriptapireference.h"
+#include "support/waitfor.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -13,14 +13,6 @@ using script::ScriptRunner;
 namespace {
 
 const QString nothing = QStringLiteral("error: ") + L::scriptReturnedNothing(QStringLiteral("process"));
-
-bool waitUntil(const std::function<bool()> &condition)
-{
-    const QDeadlineTimer deadline(20s);
-    while (!condition() && !deadline.hasExpired())
-        QTest::qWait(10);
-    return condition();
-}
 
 } // namespace
 
@@ -172,7 +164,7 @@ TEST_F(ScriptRunnerTest, RunawayScriptsEndAtTheDeadline)
         EXPECT_EQ(outcomeText(run(c.source, {}, [held](const QString &) {}, 300ms)), "error: " + L::scriptTimedOut(1));
         held.reset();
         if (c.threadEnds) {
-            EXPECT_TRUE(waitUntil([&] { return released.expired(); }));
+            EXPECT_TRUE(waitFor([&] { return released.expired(); }));
         }
     }
 }
