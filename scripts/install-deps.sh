@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config ninja-build
+  build-essential cmake pkg-config ninja-build ccache
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-webengine-dev libqt6webenginecore6-bin
   libjavascriptcoregtk-4.1-dev libssl-dev
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-vie
