@@ -127,20 +127,8 @@ JSValueRef Call::rethrow(JSValueRef exception) const
 
 namespace {
 
-JSValueRef callHostFunction(JSContextRef context, JSObjectRef function, JSObjectRef, size_t count,
-                            const JSValueRef arguments[], JSValueRef *exception)
-{
-    const auto *host = static_cast<HostFunction *>(JSObjectGetPrivate(function));
-    if (!host)
-        return JSValueMakeUndefined(context);
-    const JSValueRef result = (*host)(Call(context, count, arguments, exception));
-    return result ? result : JSValueMakeUndefined(context);
-}
-
-void finalizeHostFunction(JSObjectRef object)
-{
-    delete static_cast<HostFunction *>(JSObjectGetPrivate(object));
-}
+// The live contexts of this thread (a context never leaves its thread), for host functions to find theirs.
+thread_local std::unordered_map<JSGlobalContextRef, Context *> contextsOfThread;
 
 bool terminate(JSContextRef, void *userData)
 {
@@ -156,22 +144,35 @@ Context::Context()
     if (!m_group)
         return;
     m_context = JSGlobalContextCreateInGroup(m_group, nullptr);
-    JSClassDefinition definition = kJSClassDefinitionEmpty;
-    definition.className = "Function";
-    definition.callAsFunction = callHostFunction;
-    definition.finalize = finalizeHostFunction;
-    m_functionClass = JSClassCreate(&definition);
+    if (m_context)
+        contextsOfThread[m_context] = this;
 }
 
 Context::~Context()
 {
-    // Releasing the last context of the group collects its objects, which runs the host functions' finalizers.
-    if (m_context)
+    m_functions.clear(); // host functions may hold values of the context: let go of them while it lives
+    if (m_context) {
+        contextsOfThread.erase(m_context);
         JSGlobalContextRelease(m_context);
-    if (m_functionClass)
-        JSClassRelease(m_functionClass);
+    }
     if (m_group)
         JSContextGroupRelease(m_group);
+}
+
+JSValueRef Context::callHostFunction(JSContextRef context, JSObjectRef function, JSObjectRef, size_t count,
+                                     const JSValueRef arguments[], JSValueRef *exception)
+{
+    const auto owner = contextsOfThread.find(JSContextGetGlobalContext(context));
+    if (owner == contextsOfThread.end())
+        return JSValueMakeUndefined(context);
+    const auto &functions = owner->second->m_functions;
+    const auto host = functions.find(function);
+    if (host == functions.end())
+        return JSValueMakeUndefined(context);
+    // A copy: the function may make new functions, which can rehash the table.
+    const HostFunction run = host->second;
+    const JSValueRef result = run(Call(context, count, arguments, exception));
+    return result ? result : JSValueMakeUndefined(context);
 }
 
 JSObjectRef Context::globalObject() const
@@ -259,7 +260,13 @@ JSObjectRef Context::newArray(const QStringList &texts)
 
 JSObjectRef Context::function(HostFunction function)
 {
-    return JSObjectMake(m_context, m_functionClass, new HostFunction(std::move(function)));
+    // A real function object, so that call, apply, bind and instanceof work as on any other. It carries no
+    // data of its own: the table finds the host function by the object, and an entry whose object was
+    // collected is replaced when the engine reuses its address for a new function.
+    const JSObjectRef object = JSObjectMakeFunctionWithCallback(m_context, nullptr, callHostFunction);
+    if (object)
+        m_functions[object] = std::move(function);
+    return object;
 }
 
 Completion Context::toStringValue(JSValueRef value)

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <unordered_map>
 
 /// Small owning wrappers around the JavaScriptCore C API, shared by the script runner and the renderer.
 /// Every call into the engine can come back empty (an exception, or a script stopped by the time limit):
@@ -121,7 +122,7 @@ public:
     JSValueRef undefined() const;
     JSObjectRef newObject() const;
     JSObjectRef newArray(const QStringList &texts);
-    /// A callable object that runs `function`; it is destroyed when the engine collects the object.
+    /// A function that runs `function`; `function` lives as long as this context.
     JSObjectRef function(HostFunction function);
 
     /// The JavaScript string form of `value` (String(value)); the exception when the conversion throws.
@@ -136,9 +137,12 @@ public:
     bool timeLimitReached() const { return m_timeLimitReached; }
 
 private:
+    static JSValueRef callHostFunction(JSContextRef context, JSObjectRef function, JSObjectRef thisObject,
+                                       size_t count, const JSValueRef arguments[], JSValueRef *exception);
+
     JSContextGroupRef m_group = nullptr;
     JSGlobalContextRef m_context = nullptr;
-    JSClassRef m_functionClass = nullptr;
+    std::unordered_map<JSObjectRef, HostFunction> m_functions;
     bool m_timeLimitReached = false;
 };
 

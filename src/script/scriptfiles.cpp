@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
+
+#include <pwd.h>
 
 namespace script::files {
 namespace {
@@ -21,11 +24,21 @@ QString failureText(const QString &path, const QString &reason)
 
 QString expandTilde(const QString &path)
 {
-    if (path == QLatin1String("~"))
-        return QDir::homePath();
-    if (path.startsWith(QLatin1String("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
+    if (!path.startsWith(QLatin1Char('~')))
+        return path;
+    const qsizetype slash = path.indexOf(QLatin1Char('/'));
+    const QString user = path.mid(1, slash < 0 ? -1 : slash - 1);
+    const QString rest = slash < 0 ? QString() : path.mid(slash);
+    if (user.isEmpty())
+        return QDir::homePath() + rest;
+    // "~name": that user's home, as a shell reads it; an unknown name stays as written.
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd *found = nullptr;
+    if (getpwnam_r(user.toLocal8Bit().constData(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found
+        || !found->pw_dir)
+        return path;
+    return QFile::decodeName(found->pw_dir) + rest;
 }
 
 Result<QString> read(const QString &path)

@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 namespace script {
 namespace {
 
-constexpr int fetchTimeoutMs = 60'000;
 
 // Builds the response object of fetch; json() throws the engine's SyntaxError on a non-JSON body.
 const char responseBuilderSource[] = R"(globalThis.__mkres = function (status, ok, headers, body) {
@@ -57,6 +57,25 @@ bool isHttpToken(const QString &text)
             return false;
     }
     return true;
+}
+
+// Why the transfer of a fetch failed, or nothing when it completed. An HTTP error status is an answer like
+// any other; a connection lost or a time-out once the status line has come cuts the body, and fails too.
+std::optional<QString> transferFailure(const QNetworkReply &reply, std::chrono::milliseconds timeout)
+{
+    using E = QNetworkReply::NetworkError;
+    const E error = reply.error();
+    if (error == E::NoError)
+        return std::nullopt;
+    // A run never aborts a transfer it still waits for: a cancelled one ran into the transfer time-out.
+    if (error == E::OperationCanceledError || error == E::TimeoutError)
+        return QStringLiteral("fetch: timed out — nothing arrived for %1 s")
+            .arg(QString::number(std::chrono::duration<double>(timeout).count()));
+    const bool statusError = (error >= E::ContentAccessDenied && error <= E::UnknownContentError)
+                             || (error >= E::InternalServerError && error <= E::UnknownServerError);
+    if (statusError && reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        return std::nullopt;
+    return reply.errorString();
 }
 
 } // namespace
@@ -165,7 +184,7 @@ JSValueRef ScriptRun::fetch(const jsc::Call &call)
         return call.throwError(QStringLiteral("fetch: ") + urlText);
 
     QNetworkRequest request(url);
-    request.setTransferTimeout(fetchTimeoutMs);
+    request.setTransferTimeout(int(m_fetchTimeout.count()));
     QString method = QStringLiteral("GET");
     QByteArray body;
     if (const JSObjectRef options = jsc::asObject(context, call.argument(1))) {
@@ -250,8 +269,8 @@ JSValueRef ScriptRun::fetch(const jsc::Call &call)
                 if (finished() || !m_context)
                     return;
                 const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                if (reply->error() != QNetworkReply::NoError && !status.isValid()) {
-                    const JSValueRef message = m_context->string(reply->errorString());
+                if (const auto failure = transferFailure(*reply, m_fetchTimeout)) {
+                    const JSValueRef message = m_context->string(*failure);
                     const JSValueRef error = JSObjectMakeError(m_context->get(), 1, &message, nullptr);
                     arm();
                     if (const jsc::Completion c = m_context->call(reject.object(), nullptr, {error}); !c.ok())

@@ -54,9 +54,10 @@ void RunState::setLoop(QEventLoop *loop)
 }
 
 ScriptRun::ScriptRun(std::shared_ptr<RunState> state, ScriptRunner::Env env, ScriptRunner::LogReceiver onLog,
-                     std::chrono::milliseconds limit, std::chrono::steady_clock::time_point deadline)
+                     std::chrono::milliseconds limit, std::chrono::steady_clock::time_point deadline,
+                     std::chrono::milliseconds fetchTimeout)
     : m_state(std::move(state)), m_env(std::move(env)), m_onLog(std::move(onLog)), m_limit(limit),
-      m_deadline(deadline)
+      m_deadline(deadline), m_fetchTimeout(fetchTimeout)
 {
 }
 

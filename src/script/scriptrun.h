@@ -46,7 +46,8 @@ private:
 class ScriptRun : public QObject {
 public:
     ScriptRun(std::shared_ptr<RunState> state, ScriptRunner::Env env, ScriptRunner::LogReceiver onLog,
-              std::chrono::milliseconds limit, std::chrono::steady_clock::time_point deadline);
+              std::chrono::milliseconds limit, std::chrono::steady_clock::time_point deadline,
+              std::chrono::milliseconds fetchTimeout = ScriptRunner::fetchTimeLimit);
     ~ScriptRun() override;
 
     /// Runs the library, the script and `process`, then the event loop until the run completes.
@@ -88,6 +89,7 @@ private:
     ScriptRunner::LogReceiver m_onLog;
     std::chrono::milliseconds m_limit;
     std::chrono::steady_clock::time_point m_deadline;
+    std::chrono::milliseconds m_fetchTimeout;
     // Declared first so that everything holding engine values below is destroyed before it.
     std::unique_ptr<jsc::Context> m_context;
     std::unique_ptr<QNetworkAccessManager> m_network;

@@ -33,7 +33,7 @@ QStringList ScriptLog::lines() const
 }
 
 void ScriptRunner::start(const QString &script, const QString &input, const Env &env, LogReceiver onLog,
-                         Completion done, std::chrono::milliseconds deadline)
+                         Completion done, std::chrono::milliseconds deadline, std::chrono::milliseconds fetchTimeout)
 {
     const auto until = std::chrono::steady_clock::now() + deadline;
     auto state = std::make_shared<RunState>(std::move(done));
@@ -45,9 +45,9 @@ void ScriptRunner::start(const QString &script, const QString &input, const Env 
         if (!state->waitUntilFinished(until))
             state->finish(Result<QString>::failure(timedOutMessage(deadline)));
     }).detach();
-    std::thread([state, script, input, env, onLog = std::move(onLog), deadline, until] {
+    std::thread([state, script, input, env, onLog = std::move(onLog), deadline, until, fetchTimeout] {
         pthread_setname_np(pthread_self(), "tvx-script");
-        ScriptRun run(state, env, onLog, deadline, until);
+        ScriptRun run(state, env, onLog, deadline, until, fetchTimeout);
         run.execute(script, input);
     }).detach();
 }

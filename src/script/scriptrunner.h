@@ -45,6 +45,8 @@ public:
     using Completion = std::function<void(const Result<QString> &result)>;
 
     static constexpr std::chrono::milliseconds timeLimit{30000};
+    /// How long a fetch may go without receiving anything.
+    static constexpr std::chrono::milliseconds fetchTimeLimit{60000};
 
     ScriptRunner() = delete;
 
@@ -53,7 +55,8 @@ public:
     /// never yields to the engine is stopped at the deadline, or abandoned with its thread when the
     /// engine cannot stop it; nobody ever waits for that thread.
     static void start(const QString &script, const QString &input, const Env &env, LogReceiver onLog,
-                      Completion done, std::chrono::milliseconds deadline = timeLimit);
+                      Completion done, std::chrono::milliseconds deadline = timeLimit,
+                      std::chrono::milliseconds fetchTimeout = fetchTimeLimit);
 
     /// Runs a script and blocks the calling thread until it completes (at most `deadline`).
     /// Not on the main thread: the run may take that long.

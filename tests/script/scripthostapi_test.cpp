@@ -1,5 +1,8 @@
 #include "scripttest.h"
 
+#include "script/scriptfiles.h"
+
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -219,4 +223,92 @@ TEST_F(ScriptHostTest, FetchAgainstALoopbackServer)
               expected.join('\n'));
     // Nothing of the refused requests went out.
     EXPECT_EQ(server.requests().size(), 6);
+}
+
+namespace {
+
+/// Answers every request with `head` and then either closes the connection or keeps it open, silent.
+class CutOffHttpServer : public QObject {
+public:
+    CutOffHttpServer(QByteArray head, bool close) : m_head(std::move(head)), m_close(close)
+    {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n") || socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    socket->write(m_head);
+                    socket->flush();
+                    if (m_close)
+                        socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_head;
+    bool m_close;
+};
+
+} // namespace
+
+TEST_F(ScriptHostTest, FetchCutOffAfterTheStatusLineRejects)
+{
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n\r\nthe start";
+    CutOffHttpServer dropping(head, true);
+    CutOffHttpServer stalling(head, false);
+    const QString source = R"(async function process(input) {
+  const outcomes = [];
+  for (const url of input.split(' ')) {
+    try {
+      const res = await fetch(url);
+      outcomes.push('resolved ' + res.ok + ' ' + res.text());
+    } catch (e) {
+      outcomes.push((e instanceof Error ? 'Error: ' : 'thrown: ') + e.message);
+    }
+  }
+  return outcomes.join('\n');
+})";
+    const Result<QString> result =
+        run(source, dropping.url() + QLatin1Char(' ') + stalling.url(), {}, script::ScriptRunner::timeLimit, 300ms);
+    ASSERT_TRUE(result) << result.error().toStdString();
+    const QStringList outcomes = result.value().split('\n');
+    ASSERT_EQ(outcomes.size(), 2) << result.value().toStdString();
+    EXPECT_TRUE(outcomes[0].startsWith(QLatin1String("Error: "))) << outcomes[0].toStdString();
+    EXPECT_EQ(outcomes[1], QStringLiteral("Error: fetch: timed out — nothing arrived for 0.3 s"));
+}
+
+TEST_F(ScriptHostTest, HostFunctionsAreRealFunctions)
+{
+    const QString source = R"(function process(input, ctx) {
+  const get = ctx.getPreset;
+  return [get instanceof Function, typeof fetch, Object.getPrototypeOf(fs.exists) === Function.prototype,
+          get.call(ctx), get.apply(ctx, []), get.bind(ctx)(), console.log.call(console, 'x') === undefined].join(',');
+})";
+    EXPECT_EQ(outcomeText(run(source)), QStringLiteral("true,function,true,Tidy,Tidy,Tidy,true"));
+}
+
+TEST(ScriptFilesTest, TildeNamesTheHomeOfTheCurrentOrAnyUser)
+{
+    const passwd *root = getpwnam("root");
+    ASSERT_TRUE(root);
+    const QString rootHome = QFile::decodeName(root->pw_dir);
+    struct Case { QString path; QString expanded; };
+    const Case cases[] = {
+        {"~", QDir::homePath()},
+        {"~/notes/a.txt", QDir::homePath() + "/notes/a.txt"},
+        {"~root", rootHome},
+        {"~root/notes/a.txt", rootHome + "/notes/a.txt"},
+        {"~no-such-user-here/a.txt", "~no-such-user-here/a.txt"},
+        {"/tmp/~root", "/tmp/~root"},
+        {"notes/~", "notes/~"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(script::files::expandTilde(c.path), c.expanded) << c.path.toStdString();
 }

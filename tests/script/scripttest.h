@@ -37,13 +37,14 @@ protected:
 
     Result<QString> run(const QString &source, const QString &input = QStringLiteral("input"),
                         script::ScriptRunner::LogReceiver onLog = {},
-                        std::chrono::milliseconds deadline = script::ScriptRunner::timeLimit)
+                        std::chrono::milliseconds deadline = script::ScriptRunner::timeLimit,
+                        std::chrono::milliseconds fetchTimeout = script::ScriptRunner::fetchTimeLimit)
     {
         auto outcome = std::make_shared<std::promise<Result<QString>>>();
         std::future<Result<QString>> future = outcome->get_future();
         script::ScriptRunner::start(source, input, env(), std::move(onLog),
                                     [outcome](const Result<QString> &result) { outcome->set_value(result); },
-                                    deadline);
+                                    deadline, fetchTimeout);
         while (future.wait_for(2ms) != std::future_status::ready)
             QCoreApplication::processEvents();
         return future.get();
