@@ -10,7 +10,6 @@
 #include <QNetworkRequest>
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -28,9 +27,7 @@ QJsonValue firstPresent(const QJsonObject &object, const char *first, const char
 
 QString formatPrice(double price)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", price); // the C locale: "0.15", never "0,15"
-    return QString::fromLatin1(text);
+    return QString::number(price, 'g', 6); // whatever the locale: "0.15", never "0,15"
 }
 
 ModelInfo entry(const QJsonObject &object)

@@ -4,10 +4,17 @@
 #include "providers/secrets.h"
 #include "support/temphome.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonValue>
 #include <QLocale>
 #include <QNetworkAccessManager>
+#include <QProcess>
 #include <QTest>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -70,6 +77,34 @@ TEST_F(ModelCatalogTest, SubtitleAndPrices)
     };
     for (const Price &p : prices)
         EXPECT_EQ(ModelCatalog::perMillion(p.perToken), p.perMillion) << p.perToken.toVariant().toString().toStdString();
+}
+
+// The C library formats numbers by the process locale, which the application takes from the environment.
+TEST_F(ModelCatalogTest, PricesReadTheSameUnderAVietnameseProcessLocale)
+{
+    // Built here: test machines seldom have it installed.
+    const QString folder = path(QStringLiteral("locales"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QProcess localedef;
+    localedef.start(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("vi_VN"), QStringLiteral("-f"),
+                                                  QStringLiteral("UTF-8"), folder + QStringLiteral("/vi_VN.UTF-8")});
+    if (!localedef.waitForFinished(waitMs) || localedef.exitCode() != 0)
+        GTEST_SKIP() << "localedef could not build vi_VN.UTF-8";
+    const QByteArray previousLocPath = qgetenv("LOCPATH");
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    qputenv("LOCPATH", QFile::encodeName(folder));
+    const bool switched = std::setlocale(LC_ALL, "vi_VN.UTF-8") != nullptr;
+    char decimal[16];
+    std::snprintf(decimal, sizeof decimal, "%g", 0.5);
+    const QString subtitle = ModelInfo{"m", {}, 128000, 0.15, 0.6}.subtitle();
+    std::setlocale(LC_ALL, previous.c_str());
+    if (previousLocPath.isNull())
+        qunsetenv("LOCPATH");
+    else
+        qputenv("LOCPATH", previousLocPath);
+    ASSERT_TRUE(switched);
+    ASSERT_STREQ(decimal, "0,5"); // the locale took effect
+    EXPECT_EQ(subtitle, QStringLiteral("128K ctx  \u00b7  $0.15 / $0.6"));
 }
 
 TEST_F(ModelCatalogTest, RequestsPerKind)
