@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <variant>
 
 namespace input::TextAccess {
@@ -121,10 +122,20 @@ OrReason<Copied> readViaClipboard(TextAccessServices &services)
     return result;
 }
 
-enum class AXWrite { ok, noop, unverified };
-using AXWriteOutcome = std::variant<AXWrite, Reason>; // Reason: the application refused the write
+enum class AXWrite {
+    ok,        // the result is in the document
+    noop,      // the document did not change
+    truncated, // the field kept only the start of the result
+    altered,   // the document changed, but not into the result
+};
+struct AXWritten {
+    AXWrite kind;
+    int keptUtf16 = 0; // truncated: how much of the result's start the field kept
+};
+using AXWriteOutcome = std::variant<AXWritten, Reason>; // Reason: the application refused the write
 
-// Writes and then looks at the document, because applications may accept a write and ignore it.
+// Writes and then looks at the document, because applications may accept a write and ignore it, or keep
+// only part of it (a field with a length limit).
 AXWriteOutcome writeViaAX(TextAccessServices &services, const platform::ElementRef &element, const QString &text,
                           const QString &old)
 {
@@ -142,12 +153,11 @@ AXWriteOutcome writeViaAX(TextAccessServices &services, const platform::ElementR
     const auto lengthAfter = asOptional(ax.characterCount(element));
 
     // Offsets are code points for some toolkits and UTF-16 units for others; a UTF-16 length is never
-    // shorter, so the text read from there starts with what we wrote either way.
-    std::optional<bool> readBackMatches;
+    // shorter, so the text read from there starts with what stands there either way.
+    std::optional<QString> readBack;
     if (rangeBefore) {
-        const auto readBack = ax.stringForRange(element, {rangeBefore->location, int(text.size())});
-        if (const auto *found = std::get_if<QString>(&readBack))
-            readBackMatches = found->startsWith(text);
+        const int span = int(std::max(text.size(), old.size()));
+        readBack = asOptional(ax.stringForRange(element, {rangeBefore->location, span}));
     }
     const bool lengthsKnown = lengthBefore && lengthAfter;
     const bool lengthSame = lengthsKnown && *lengthAfter == *lengthBefore;
@@ -157,17 +167,31 @@ AXWriteOutcome writeViaAX(TextAccessServices &services, const platform::ElementR
     const bool lengthAsExpected = lengthsKnown && (*lengthAfter == expectedUtf16 || *lengthAfter == expectedCodePoints);
 
     // Our text is there, and nothing else was added or lost around it.
-    if (readBackMatches == true)
-        return !lengthsKnown || lengthAsExpected ? AXWrite::ok : AXWrite::unverified;
-    if (readBackMatches == false)
-        return lengthSame || (!lengthsKnown && rangeSame) ? AXWrite::noop : AXWrite::unverified;
-    // Nothing can be read back: only a length that changed by exactly the expected amount shows the write.
+    if (readBack && readBack->startsWith(text))
+        return AXWritten{!lengthsKnown || lengthAsExpected ? AXWrite::ok : AXWrite::altered};
+    // The old selection still stands where it was, or nothing that can be seen moved.
+    const bool unchanged = readBack ? readBack->startsWith(old) && (!lengthsKnown || lengthSame)
+                           : lengthsKnown ? lengthSame && expectedUtf16 != *lengthBefore
+                                          : rangeSame;
+    if (unchanged)
+        return AXWritten{AXWrite::noop};
+    // The document changed and nothing can be read back to doubt it.
+    if (!readBack)
+        return AXWritten{AXWrite::ok};
     if (lengthsKnown) {
-        if (!lengthSame && lengthAsExpected)
-            return AXWrite::ok;
-        return lengthSame && expectedUtf16 != *lengthBefore ? AXWrite::noop : AXWrite::unverified;
+        // A field that keeps only the start of the result grew by just that much, in either unit.
+        const int keptUtf16 = *lengthAfter - *lengthBefore + int(old.size());
+        const int keptCodePoints = *lengthAfter - *lengthBefore + codePointCount(old);
+        const QList<uint> codePoints = text.toUcs4();
+        const int keptCodePointsUtf16 = keptCodePoints > 0 && keptCodePoints < codePoints.size()
+                                            ? int(QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()), keptCodePoints).size())
+                                            : 0;
+        for (const int kept : {keptUtf16, keptCodePointsUtf16}) {
+            if (kept > 0 && kept < text.size() && readBack->startsWith(QStringView(text).left(kept)))
+                return AXWritten{AXWrite::truncated, kept};
+        }
     }
-    return rangeSame ? AXWrite::noop : AXWrite::unverified;
+    return AXWritten{AXWrite::altered};
 }
 
 std::optional<Reason> writeViaClipboard(TextAccessServices &services, const QString &text)
@@ -316,7 +340,7 @@ std::optional<Capture> readSelection(TextAccessServices &services, const FocusSn
 }
 
 std::optional<CaptureMethod> replaceSelection(TextAccessServices &services, const Capture &capture,
-                                              const QString &text, QString &note)
+                                              const QString &text, QString &note, std::optional<PartialWrite> *partial)
 {
     const bool pasteOnly =
         services.capabilities.get(capture.bundleID).value_or(AppCapabilities{}).write == AppCapability::clipboard;
@@ -325,7 +349,8 @@ std::optional<CaptureMethod> replaceSelection(TextAccessServices &services, cons
         if (const auto *reason = std::get_if<Reason>(&outcome)) {
             note = L::axRefusedThenPaste(reason->text);
         } else {
-            switch (std::get<AXWrite>(outcome)) {
+            const AXWritten written = std::get<AXWritten>(outcome);
+            switch (written.kind) {
             case AXWrite::ok:
                 note = QStringLiteral("ok");
                 services.capabilities.recordWrite(AppCapability::accessibility, capture.bundleID);
@@ -335,10 +360,21 @@ std::optional<CaptureMethod> replaceSelection(TextAccessServices &services, cons
                             "AX báo ok nhưng không đổi gì → paste");
                 services.capabilities.recordWrite(AppCapability::clipboard, capture.bundleID);
                 break;
-            case AXWrite::unverified:
+            case AXWrite::truncated: {
+                // The field has a length limit: pasting would be cut the same way. Nothing is learned.
+                const PartialWrite kept{Graphemes::count(text.left(written.keptUtf16)), Graphemes::count(text)};
+                note = pick("AX kept %1 of %2 characters", "AX chỉ giữ %1/%2 ký tự")
+                           .arg(QString::number(kept.kept), QString::number(kept.total));
+                if (partial)
+                    *partial = kept;
+                return std::nullopt;
+            }
+            case AXWrite::altered:
                 // The document changed, but not into the result: pasting on top could write it twice.
                 note = pick("AX changed the text but the result could not be seen there",
                             "AX đã đổi văn bản nhưng không thấy kết quả ở đó");
+                if (partial)
+                    *partial = PartialWrite{0, Graphemes::count(text)};
                 return std::nullopt;
             }
         }

@@ -62,10 +62,19 @@ FocusSnapshot snapshotFocus(TextAccessServices &services);
 std::optional<Capture> readSelection(TextAccessServices &services, const FocusSnapshot &focus, bool skipAX,
                                      CaptureDiagnostics &diagnostics);
 
+/// A write that changed the document without leaving the whole result there.
+struct PartialWrite {
+    int kept = 0;  // characters at the start of the result that the field kept; 0: it holds something else
+    int total = 0; // characters of the result
+    bool operator==(const PartialWrite &) const = default;
+};
+
 /// Writes `text` over the selection `capture` was read from. Returns the way that worked, or absent; `note`
-/// (passed empty) receives what happened, every reason in order separated by "; ".
+/// (passed empty) receives what happened, every reason in order separated by "; ". When absent and the
+/// document changed all the same, `partial` (when given) receives how: then nothing was pasted on top.
 std::optional<CaptureMethod> replaceSelection(TextAccessServices &services, const Capture &capture,
-                                              const QString &text, QString &note);
+                                              const QString &text, QString &note,
+                                              std::optional<PartialWrite> *partial = nullptr);
 
 /// The title of the active window when it belongs to process `pid`, without a leading "(N) " counter.
 std::optional<QString> focusedWindowTitle(TextAccessServices &services, qint64 pid);

@@ -250,6 +250,7 @@ struct WriteCase {
     QString fieldAfter;
     bool pastes;
     std::optional<AppCapability> learned;
+    std::optional<TextAccess::PartialWrite> partial = std::nullopt;
 };
 
 class ReplaceSelectionTest : public SelectionTest, public ::testing::WithParamInterface<WriteCase> {};
@@ -262,8 +263,10 @@ TEST_P(ReplaceSelectionTest, WritesThroughAccessibilityOnlyWhenItCanSeeTheResult
     c.arrange(*this, *element, capture);
 
     QString note;
-    EXPECT_EQ(TextAccess::replaceSelection(*services, capture, c.result, note), c.method);
+    std::optional<TextAccess::PartialWrite> partial;
+    EXPECT_EQ(TextAccess::replaceSelection(*services, capture, c.result, note, &partial), c.method);
     EXPECT_EQ(note, c.note);
+    EXPECT_EQ(partial, c.partial);
     EXPECT_EQ(element->text, c.fieldAfter);
     EXPECT_EQ(pasted, c.pastes ? QStringList{c.result} : QStringList());
     EXPECT_EQ(store->get(editor.bundleID).value_or(AppCapabilities{}).write, c.learned);
@@ -305,15 +308,30 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"ChangedIntoSomethingElse", [](auto &, auto &f, auto &) { f.write = Write::garbles; },
                   QStringLiteral("there"), std::nullopt,
                   QStringLiteral("AX changed the text but the result could not be seen there"),
-                  QStringLiteral("Hello #there!"), false, std::nullopt},
+                  QStringLiteral("Hello #there!"), false, std::nullopt, TextAccess::PartialWrite{0, 5}},
         WriteCase{"WrittenWithSomethingExtra", [](auto &, auto &f, auto &) { f.write = Write::pads; },
                   QStringLiteral("there"), std::nullopt,
                   QStringLiteral("AX changed the text but the result could not be seen there"),
-                  QStringLiteral("Hello there##!"), false, std::nullopt},
+                  QStringLiteral("Hello there##!"), false, std::nullopt, TextAccess::PartialWrite{0, 5}},
+        // The document changed and nothing contradicts the write: pasting on top would write it twice.
         WriteCase{"SameLengthAndNothingCanBeReadBack",
-                  [](auto &, auto &f, auto &) { f.readsRanges = false; }, QStringLiteral("earth"), std::nullopt,
-                  QStringLiteral("AX changed the text but the result could not be seen there"),
-                  QStringLiteral("Hello earth!"), false, std::nullopt},
+                  [](auto &, auto &f, auto &) { f.readsRanges = false; }, QStringLiteral("earth"),
+                  CaptureMethod::accessibility, QStringLiteral("ok"), QStringLiteral("Hello earth!"), false,
+                  AppCapability::accessibility},
+        WriteCase{"ChangedAndNothingCanBeReadBackOrMeasured",
+                  [](auto &, auto &f, auto &) {
+                      f.readsRanges = false;
+                      f.reportsLength = false;
+                  },
+                  QStringLiteral("there"), CaptureMethod::accessibility, QStringLiteral("ok"),
+                  QStringLiteral("Hello there!"), false, AppCapability::accessibility},
+        WriteCase{"SameTextWrittenAgain", [](auto &, auto &, auto &) {}, QStringLiteral("world"),
+                  CaptureMethod::accessibility, QStringLiteral("ok"), QStringLiteral("Hello world!"), false,
+                  AppCapability::accessibility},
+        // A field with a length limit keeps the start: pasting would be cut the same way, and is not learned.
+        WriteCase{"FieldKeepsOnlyTheStart", [](auto &, auto &f, auto &) { f.maxLength = 15; },
+                  QStringLiteral("wonderful 🌍 place"), std::nullopt, QStringLiteral("AX kept 8 of 17 characters"),
+                  QStringLiteral("Hello wonderfu!"), false, std::nullopt, TextAccess::PartialWrite{8, 17}},
         WriteCase{"LearnedPasteOnly",
                   [](auto &t, auto &, auto &) { t.store->recordWrite(AppCapability::clipboard, editor.bundleID); },
                   QStringLiteral("there"), CaptureMethod::clipboard, QStringLiteral("ok"),

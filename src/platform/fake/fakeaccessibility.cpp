@@ -1,5 +1,7 @@
 #include "fakeaccessibility.h"
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 FakeTextElement *field(const ElementRef &element)
@@ -84,9 +86,11 @@ std::optional<AccessError> FakeAccessibility::setSelectedText(const ElementRef &
     FakeTextElement *f = field(element);
     if (!f || f->write == FakeTextElement::Write::refuses)
         return AccessError::attributeUnsupported;
-    const QString written = f->write == FakeTextElement::Write::garbles ? QStringLiteral("#") + text
-                            : f->write == FakeTextElement::Write::pads  ? text + QStringLiteral("##")
-                                                                        : text;
+    QString written = f->write == FakeTextElement::Write::garbles ? QStringLiteral("#") + text
+                      : f->write == FakeTextElement::Write::pads  ? text + QStringLiteral("##")
+                                                                  : text;
+    if (f->maxLength >= 0)
+        written.truncate(std::max<qsizetype>(0, f->maxLength - (f->text.size() - f->selection.length)));
     if (f->write != FakeTextElement::Write::ignores) {
         f->text.replace(f->selection.location, f->selection.length, written);
         f->selection = {int(f->selection.location + written.size()), 0};

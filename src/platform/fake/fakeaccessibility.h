@@ -21,6 +21,7 @@ public:
     bool readsRanges = true;           // false: the string for a range cannot be read
     bool reportsLength = true;
     Write write = Write::applies;      // garbles: the text changes, but not into what was written
+    int maxLength = -1;                // like an entry with a limit: a write keeps what fits; -1: no limit
 };
 
 /// Answers accessibility calls from fake applications keyed by process id, and logs every call.
