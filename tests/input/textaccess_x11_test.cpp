@@ -158,6 +158,24 @@ TEST_F(TextAccessX11Test, Gtk3FieldIsReadAndReplacedThroughAccessibility)
     EXPECT_FALSE(platform::isOwnApplication(*app));
 }
 
+TEST_F(TextAccessX11Test, ReplacingAWholeGtkFieldGoesStraightFromTheOldTextToTheNew)
+{
+    auto client = gtkClient(QStringLiteral("tvx gtk whole field"), QStringLiteral("draft"), 0, 5);
+    ASSERT_TRUE(client.activate());
+    const qsizetype before = client.lines().size();
+    const auto [read, written] = readAndReplace(QStringLiteral("draft"), QStringLiteral("final text"));
+    EXPECT_EQ(written, CaptureMethod::accessibility);
+    ASSERT_TRUE(client.waitForText(QStringLiteral("final text")));
+    // The field is empty only between the delete and the insert that follows it: nothing else in between,
+    // and nothing written twice.
+    QStringList trace;
+    for (const QString &line : client.lines().mid(before)) {
+        if (line.startsWith(QLatin1String("text:")))
+            trace << lastReportedText({line}).value_or(QStringLiteral("?"));
+    }
+    EXPECT_EQ(trace, QStringList({QString(), QStringLiteral("final text")}));
+}
+
 TEST_F(TextAccessX11Test, Qt6FieldWithAnEmojiBeforeTheSelectionIsReadAndReplacedThroughAccessibility)
 {
     // "👍" takes two UTF-16 units: the selection "world" starts at 9.

@@ -426,15 +426,16 @@ std::optional<AccessError> AtspiAccessibility::setSelectedText(const ElementRef 
         AtspiEditableText *editable = atspi_accessible_get_editable_text_iface(object);
         if (!editable)
             return AccessError::attributeUnsupported;
+        // Everything the insert needs is looked up first: between the delete and the insert the field
+        // shows neither the old text nor the new one.
+        // GTK reads the length in bytes as libatspi documents; Qt reads it in UTF-16 units.
+        const bool isQt = toolkitOf(object).startsWith("Qt");
+        const QByteArray utf8 = newText.toUtf8();
+        const int length = isQt ? int(newText.size()) : int(utf8.size());
         GError *error = nullptr;
         bool done = end == start || atspi_editable_text_delete_text(editable, start, end, &error);
-        if (done && !error) {
-            // GTK reads the length in bytes as libatspi documents; Qt reads it in UTF-16 units.
-            const bool isQt = toolkitOf(object).startsWith("Qt");
-            const QByteArray utf8 = newText.toUtf8();
-            done = atspi_editable_text_insert_text(editable, start, utf8.constData(),
-                                                   isQt ? int(newText.size()) : int(utf8.size()), &error);
-        }
+        if (done && !error)
+            done = atspi_editable_text_insert_text(editable, start, utf8.constData(), length, &error);
         g_object_unref(editable);
         if (error)
             return errorFrom(error);
