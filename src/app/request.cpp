@@ -37,6 +37,8 @@ namespace {
 constexpr auto throttleInterval = 50ms;
 constexpr int subtitleLength = 120;
 constexpr quint16 vKey = 9;
+/// The largest answer delivered, in UTF-8 bytes.
+constexpr qsizetype maxAnswerBytes = qsizetype(1) << 20;
 
 QString pasteKeys() { return KeyNames::combination({ModifierKind::control}, vKey); }
 
@@ -317,10 +319,22 @@ void Request::ran(const RunEnd &end)
         return;
     }
     m_services.engine.setCancelHandler({});
-    if (end.outcome)
-        deliver(*end.outcome);
-    else
+    if (!end.outcome) {
         reportFailure(end.error);
+        return;
+    }
+    // Checked before anything is written: a field, a card or the clipboard would take only part of it, or
+    // stall the desktop taking it all.
+    const qsizetype bytes = end.outcome->text.toUtf8().size();
+    if (bytes > maxAnswerBytes) {
+        const QString size = QString::number(double(bytes) / (1 << 20), 'f', 1);
+        reportFailure(Language::pick(QStringLiteral("the answer is too long (%1 MB; a result may hold %2 MB) — select "
+                                                    "a shorter part and try again"),
+                                     QStringLiteral("kết quả quá dài (%1 MB; tối đa %2 MB) — chọn đoạn ngắn hơn rồi thử lại"))
+                          .arg(size, QString::number(maxAnswerBytes >> 20)));
+        return;
+    }
+    deliver(*end.outcome);
 }
 
 QList<QPair<QString, QString>> Request::resultRows(const RewriteOutcome &outcome) const
@@ -429,18 +443,17 @@ void Request::replaceInSameWindow(const RewriteOutcome &outcome)
     m_services.pipeline.post(
         this,
         [&textAccess, capture, text] {
-            QString note;
-            const auto method = TextAccess::replaceSelection(textAccess, capture, text, note);
-            return std::make_pair(method, note);
+            WriteResult result;
+            result.method = TextAccess::replaceSelection(textAccess, capture, text, result.note, &result.partial);
+            return result;
         },
-        [this, outcome, writing](std::pair<std::optional<CaptureMethod>, QString> result) {
-            written(outcome, result.first, result.second, writing.elapsed());
-        });
+        [this, outcome, writing](const WriteResult &result) { written(outcome, result, writing.elapsed()); });
 }
 
-void Request::written(const RewriteOutcome &outcome, std::optional<CaptureMethod> method, const QString &note,
-                      qint64 writeMs)
+void Request::written(const RewriteOutcome &outcome, const WriteResult &result, qint64 writeMs)
 {
+    const std::optional<CaptureMethod> &method = result.method;
+    const QString &note = result.note;
     const QString readName = input::rawValue(m_capture->method);
     auto diagnostics = resultRows(outcome);
     diagnostics.append({Language::pick(QStringLiteral("read/write"), QStringLiteral("đọc/ghi")),
@@ -457,12 +470,7 @@ void Request::written(const RewriteOutcome &outcome, std::optional<CaptureMethod
                           .arg(m_diagnostics.bundleID, readName, note));
         m_services.textAccess.clipboard.setText(outcome.text);
         m_services.chime.play(Chime::Sound::failure);
-        HUDModel model = hudMessage(Language::pick(QStringLiteral("Couldn't paste the result into the document"),
-                                                QStringLiteral("Không dán được kết quả vào tài liệu")),
-                                 Language::pick(QStringLiteral("The result is on the clipboard — press %1 to paste it."),
-                                                QStringLiteral("Đã copy kết quả — bấm %1 để tự dán."))
-                                     .arg(pasteKeys()),
-                                 HUDModel::Tone::failure);
+        HUDModel model = writeFailure(result.partial);
         model.diagnostics = diagnostics;
         m_services.hud.show(model, 12s);
         end();
@@ -484,6 +492,34 @@ void Request::written(const RewriteOutcome &outcome, std::optional<CaptureMethod
     model.diagnostics = diagnostics;
     m_services.hud.show(model, m_capture->formatted ? 8s : 5s);
     end();
+}
+
+HUDModel Request::writeFailure(const std::optional<TextAccess::PartialWrite> &partial)
+{
+    // The document changed: pasting on top of what is there would write the result a second time.
+    const QString undoKeys = KeyNames::combination({ModifierKind::control}, 6);
+    if (partial && partial->kept > 0)
+        return hudMessage(
+            Language::pick(QStringLiteral("Only part of the result fit in the field"),
+                           QStringLiteral("Ô nhập chỉ chứa được một phần kết quả")),
+            Language::pick(QStringLiteral("kept %1 of %2 characters; the whole result is on the clipboard"),
+                           QStringLiteral("giữ được %1/%2 ký tự; toàn bộ kết quả đã ở trong clipboard"))
+                .arg(QString::number(partial->kept), QString::number(partial->total)),
+            HUDModel::Tone::failure);
+    if (partial)
+        return hudMessage(
+            Language::pick(QStringLiteral("The document changed, but not into the result"),
+                           QStringLiteral("Tài liệu đã thay đổi nhưng không thành kết quả")),
+            Language::pick(QStringLiteral("Check it — %1 undoes the change. The result is on the clipboard."),
+                           QStringLiteral("Hãy kiểm tra lại — %1 để hoàn tác. Kết quả đã ở trong clipboard."))
+                .arg(undoKeys),
+            HUDModel::Tone::failure);
+    return hudMessage(Language::pick(QStringLiteral("Couldn't paste the result into the document"),
+                                     QStringLiteral("Không dán được kết quả vào tài liệu")),
+                      Language::pick(QStringLiteral("The result is on the clipboard — press %1 to paste it."),
+                                     QStringLiteral("Đã copy kết quả — bấm %1 để tự dán."))
+                          .arg(pasteKeys()),
+                      HUDModel::Tone::failure);
 }
 
 void Request::reportFailure(const QString &messageText)

@@ -87,6 +87,12 @@ private:
         bool cancelled = false;
     };
     enum class Stage { capturing, running, delivering };
+    /// How writing the result back went.
+    struct WriteResult {
+        std::optional<input::CaptureMethod> method;
+        QString note;
+        std::optional<input::TextAccess::PartialWrite> partial;
+    };
 
     bool hasScript() const;
     void captureSelection();
@@ -102,8 +108,8 @@ private:
     void replace(const RewriteOutcome &outcome);
     void replaceInSameWindow(const RewriteOutcome &outcome);
     void copyBecauseMoved(const RewriteOutcome &outcome);
-    void written(const RewriteOutcome &outcome, std::optional<input::CaptureMethod> method, const QString &note,
-                 qint64 writeMs);
+    void written(const RewriteOutcome &outcome, const WriteResult &result, qint64 writeMs);
+    static presentation::HUDModel writeFailure(const std::optional<input::TextAccess::PartialWrite> &partial);
     void copyToClipboard(const RewriteOutcome &outcome);
     void reportFailure(const QString &message);
     QList<QPair<QString, QString>> resultRows(const RewriteOutcome &outcome) const;

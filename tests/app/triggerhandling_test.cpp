@@ -279,3 +279,64 @@ TEST_F(TriggerHandlingTest, TheResultGoesWhereTheUserStillIs)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TriggerHandlingTest, AWriteThatChangedTheDocumentIsToldAsItIsAndNeverPastedOnTop)
+{
+    struct Case {
+        const char *name;
+        std::function<void(platform::FakeTextElement &)> arrange;
+        QString fieldAfter;
+        QString title;
+        QString subtitle;
+    };
+    const Case cases[] = {
+        {"a field with a length limit", [](auto &f) { f.maxLength = 5; }, QStringLiteral("a Bet"),
+         QStringLiteral("Only part of the result fit in the field"),
+         QStringLiteral("kept 3 of 6 characters; the whole result is on the clipboard")},
+        {"something else written", [](auto &f) { f.write = platform::FakeTextElement::Write::garbles; },
+         QStringLiteral("a #Better"), QStringLiteral("The document changed, but not into the result"),
+         QStringLiteral("Check it — Ctrl+Z undoes the change. The result is on the clipboard.")},
+    };
+    server->route("/v1/chat/completions",
+                  FakeResponse().then(fakeai::openAIDelta("Better")).then(fakeai::openAIFinish("stop")));
+    launchWithPresets();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto field = focusEditor(QStringLiteral("a draft"), QStringLiteral("draft"));
+        c.arrange(*field);
+        controller->handle(TriggerEvent::chord(keyF, TextSource::selection));
+        ASSERT_TRUE(waitFor([&] { return !controller->isRequestRunning(); }));
+        EXPECT_EQ(hud().model().title, c.title);
+        EXPECT_EQ(hud().model().subtitle, c.subtitle);
+        EXPECT_EQ(hud().model().tone, HUDModel::Tone::failure);
+        EXPECT_EQ(field->text, c.fieldAfter);
+        EXPECT_EQ(clipboard.text(), QStringLiteral("Better"));
+        EXPECT_FALSE(keys.chords().contains(ctrlV));
+        // Neither way is learned as the one that works.
+        EXPECT_EQ(store->get(QStringLiteral("org.example.editor")).value_or(input::AppCapabilities{}).write,
+                  std::nullopt);
+    }
+}
+
+TEST_F(TriggerHandlingTest, AnAnswerTooLongToDeliverChangesNothing)
+{
+    const QString huge(1024 * 1024 + 1, QLatin1Char('x'));
+    server->route("/v1/chat/completions",
+                  FakeResponse().then(fakeai::openAIDelta(huge)).then(fakeai::openAIFinish("stop")));
+    launchWithPresets();
+    auto field = focusEditor(QStringLiteral("a draft"), QStringLiteral("draft"));
+    clipboard.setText(QStringLiteral("before"));
+    controller->handle(TriggerEvent::chord(keyF, TextSource::selection));
+    ASSERT_TRUE(waitFor([&] { return !controller->isRequestRunning(); }));
+    EXPECT_EQ(hud().model().title, QStringLiteral("The AI couldn't do that"));
+    EXPECT_EQ(hud().model().subtitle, QStringLiteral("the answer is too long (1.0 MB; a result may hold 1 MB) — select a "
+                                                     "shorter part and try again"));
+    EXPECT_EQ(field->text, QStringLiteral("a draft"));
+    EXPECT_EQ(clipboard.text(), QStringLiteral("before"));
+    EXPECT_TRUE(controller->history().entries().isEmpty());
+    EXPECT_FALSE(keys.chords().contains(ctrlV));
+}
+
+} // namespace
