@@ -115,7 +115,7 @@ void ModelCatalog::reload(const ProviderConfig &provider)
     }
     ProviderHttp::get(m_network, request, this, [this, id, fail](const ProviderHttp::GetResult &result) {
         if (const auto *failure = std::get_if<RequestFailure>(&result))
-            return fail(describe(*failure));
+            return fail(m_secrets.masked(describe(*failure))); // servers echo a wrong key
         const std::optional<QList<ModelInfo>> list = parseList(std::get<QByteArray>(result));
         if (!list)
             return fail(noModelList());

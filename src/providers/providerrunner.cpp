@@ -4,6 +4,7 @@
 #include "model/language.h"
 #include "model/messages.h"
 #include "openaicompatibleprovider.h"
+#include "secrets.h"
 #include "subscription.h"
 
 #include <cmath>
@@ -140,7 +141,8 @@ QString ProviderRunner::describe(const RequestFailure &failure, const ProviderCo
         return Language::pick(
             QStringLiteral("this computer was signed out of your Tavrenix account (usually because another computer signed in) — sign in again in Settings › Plan"),
             QStringLiteral("máy này đã bị ngắt khỏi tài khoản Tavrenix (thường do vừa đăng nhập ở máy khác) — đăng nhập lại ở Cài đặt › Gói"));
-    return ::describe(failure);
+    // Servers echo a wrong key in their error text.
+    return m_secrets.masked(::describe(failure));
 }
 
 void ProviderRunner::stopAttempt()

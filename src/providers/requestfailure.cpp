@@ -6,12 +6,14 @@ bool TransportError::isConnectivity() const
 {
     switch (code) {
     case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::TimeoutError:
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
         return true;
+    case QNetworkReply::UnknownNetworkError:
+        // Qt reports ENETUNREACH and EHOSTUNREACH only by its (untranslated) description.
+        return detail.contains(QLatin1String("unreachable"), Qt::CaseInsensitive);
     default:
         return false;
     }
@@ -19,6 +21,9 @@ bool TransportError::isConnectivity() const
 
 QString TransportError::description() const
 {
+    if (code == QNetworkReply::RemoteHostClosedError)
+        return Language::pick(QStringLiteral("the connection closed before the answer ended"),
+                              QStringLiteral("kết nối bị đóng trước khi câu trả lời kết thúc"));
     if (isConnectivity())
         return Language::pick(QStringLiteral("can't reach the Internet — check your connection and try again"),
                               QStringLiteral("không kết nối được Internet — kiểm tra mạng rồi thử lại"));

@@ -14,7 +14,7 @@ struct TransportError {
     /// Qt's description, for the log.
     QString detail;
 
-    /// No connection, a lost connection, a time-out or an unknown host.
+    /// No connection, no route to the host or its network, a time-out or an unknown host.
     bool isConnectivity() const;
     QString description() const;
 };

@@ -76,17 +76,37 @@ const QByteArray &Secrets::cipherKey() const
 
 std::optional<QString> Secrets::key(const QString &account) const
 {
+    const std::optional<KeyMap> map = keys();
+    if (!map)
+        return std::nullopt;
+    const auto found = map->find(account);
+    return found == map->end() ? std::nullopt : std::optional(found->second);
+}
+
+QString Secrets::masked(QString text) const
+{
+    const std::optional<KeyMap> map = keys();
+    if (!map)
+        return text;
+    for (const auto &[account, key] : *map) {
+        if (key.isEmpty())
+            continue;
+        // Enough of it to tell which key it was, never enough to use it.
+        const QString shown = key.size() >= 16 ? key.left(3) + QStringLiteral("…") + key.right(4) : QStringLiteral("…");
+        text.replace(key, shown);
+    }
+    return text;
+}
+
+std::optional<Secrets::KeyMap> Secrets::keys() const
+{
     QFile file(url());
     if (cipherKey().isEmpty() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const std::optional<QByteArray> plaintext = m_crypto.open(cipherKey(), file.readAll());
     if (!plaintext)
         return std::nullopt;
-    const std::optional<KeyMap> map = decodeMap(*plaintext);
-    if (!map)
-        return std::nullopt;
-    const auto found = map->find(account);
-    return found == map->end() ? std::nullopt : std::optional(found->second);
+    return decodeMap(*plaintext);
 }
 
 bool Secrets::setKey(const QString &key, const QString &account)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -26,8 +27,14 @@ public:
     /// exists but cannot be opened is moved aside first (logged), never silently replaced. False after a
     /// logged failure, the previous file left in place.
     bool setKey(const QString &key, const QString &account);
+    /// `text` with every stored key in it masked, for messages that echo what a server was sent.
+    QString masked(QString text) const;
 
 private:
+    using KeyMap = std::map<QString, QString>;
+    /// Every account and its key; absent when the file cannot be read.
+    std::optional<KeyMap> keys() const;
+
     /// The sealing key, derived once; empty when the machine has no readable id.
     const QByteArray &cipherKey() const;
 

@@ -265,7 +265,7 @@ void Subscription::refresh(std::function<void()> done)
     ProviderHttp::get(m_network, gatewayRequest(QStringLiteral("/me"), token), this, [this, done](const ProviderHttp::GetResult &result) {
         if (const auto *failure = std::get_if<RequestFailure>(&result)) {
             m_account.reset();
-            m_error = describe(*failure);
+            m_error = m_secrets.masked(describe(*failure)); // a server may echo the token
         } else if (const std::optional<std::optional<Account>> account = decodeAccount(std::get<QByteArray>(result))) {
             m_account = *account;
             m_error.reset();

@@ -272,7 +272,7 @@ TEST_F(ChatClientTest, TransportFailures)
     EXPECT_EQ(dropped.pieces, QStringList({"A"}));
     ASSERT_TRUE(std::holds_alternative<RequestFailure>(*dropped.result));
     const RequestFailure failure = std::get<RequestFailure>(*dropped.result);
-    EXPECT_EQ(describe(failure), QStringLiteral("can't reach the Internet — check your connection and try again"));
+    EXPECT_EQ(describe(failure), QStringLiteral("the connection closed before the answer ended"));
 
     server.route("/v1/chat/completions", FakeResponse().ending(FakeResponse::End::hang));
     const Streamed idle = stream(openAI, row(ProviderKind::openaiCompatible), 200ms);

@@ -1,5 +1,6 @@
 #include "model/language.h"
 #include "providers/providererror.h"
+#include "providers/requestfailure.h"
 #include "providers/sse.h"
 #include "providers/subscription.h"
 #include "support/temphome.h"
@@ -56,6 +57,32 @@ TEST_F(ProviderErrorTest, DescriptionsInBothLanguages)
         EXPECT_EQ(c.error.errorDescription(), QString::fromUtf8(c.english));
         Language::setResolved(Language::vietnamese);
         EXPECT_EQ(c.error.errorDescription(), QString::fromUtf8(c.vietnamese));
+    }
+}
+
+TEST_F(ProviderErrorTest, TransportFailuresInBothLanguages)
+{
+    const char *offline = "can't reach the Internet — check your connection and try again";
+    const char *offlineVi = "không kết nối được Internet — kiểm tra mạng rồi thử lại";
+    struct Case { QNetworkReply::NetworkError code; const char *detail; const char *english; const char *vietnamese; };
+    const Case cases[] = {
+        {QNetworkReply::HostNotFoundError, "Host x not found", offline, offlineVi},
+        {QNetworkReply::ConnectionRefusedError, "Connection refused", offline, offlineVi},
+        {QNetworkReply::TimeoutError, "idle time-out", offline, offlineVi},
+        // What Qt makes of ENETUNREACH and EHOSTUNREACH.
+        {QNetworkReply::UnknownNetworkError, "Network unreachable", offline, offlineVi},
+        {QNetworkReply::UnknownNetworkError, "Host unreachable", offline, offlineVi},
+        {QNetworkReply::UnknownNetworkError, "Unknown error", "the connection to the server failed",
+         "kết nối tới máy chủ bị lỗi"},
+        {QNetworkReply::RemoteHostClosedError, "Connection closed", "the connection closed before the answer ended",
+         "kết nối bị đóng trước khi câu trả lời kết thúc"},
+    };
+    for (const Case &c : cases) {
+        const RequestFailure failure = TransportError{c.code, QString::fromUtf8(c.detail)};
+        Language::setResolved(Language::english);
+        EXPECT_EQ(describe(failure), QString::fromUtf8(c.english)) << c.detail;
+        Language::setResolved(Language::vietnamese);
+        EXPECT_EQ(describe(failure), QString::fromUtf8(c.vietnamese)) << c.detail;
     }
 }
 

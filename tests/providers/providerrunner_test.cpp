@@ -121,7 +121,7 @@ TEST_F(ProviderRunnerTest, RowThatBrokeMidStreamDoesNotFallBack)
     server.route(path("flaky"), FakeResponse().then(fakeai::openAIDelta("A")).ending(FakeResponse::End::drop));
     server.route(path("backup"), FakeResponse().then(fakeai::openAIDelta("B")));
     runToEnd({row("flaky"), row("backup")});
-    EXPECT_EQ(errorText(), QStringLiteral("flaky broke mid-stream — ") + offline);
+    EXPECT_EQ(errorText(), QStringLiteral("flaky broke mid-stream — the connection closed before the answer ended"));
     EXPECT_EQ(pieces, QStringList({"A"}));
     EXPECT_EQ(server.count(path("backup")), 0);
 }
@@ -196,6 +196,25 @@ TEST_F(ProviderRunnerTest, TruncationAndRefusalAfterTextEndTheRunAsThemselves)
     runToEnd({row("early"), row("backup")});
     EXPECT_EQ(std::get<RewriteOutcome>(*result).failures,
               QStringList({"early: the model refused the request (content_filter)"}));
+}
+
+TEST_F(ProviderRunnerTest, AKeyThatTheServerEchoesIsShownMasked)
+{
+    const QString key = QStringLiteral("sk-test-0123456789abcdef");
+    ASSERT_TRUE(secrets.setKey(key, "acct"));
+    server.route(path("echo"), FakeResponse::body(400, R"({"error":{"message":"Incorrect API key provided: )" + key.toUtf8()
+                                                            + R"(. Find yours at the dashboard."}})"));
+    server.route(path("echo2"), FakeResponse::body(400, R"({"error":{"message":"bad key )" + key.toUtf8() + R"("}})"));
+    ProviderConfig first = row("echo");
+    first.keychainAccount = QStringLiteral("acct");
+    ProviderConfig second = row("echo2");
+    second.keychainAccount = QStringLiteral("acct");
+    runToEnd({first});
+    EXPECT_EQ(errorText(), QStringLiteral("HTTP 400: Incorrect API key provided: sk-…cdef. Find yours at the dashboard."));
+    result.reset();
+    runToEnd({first, second});
+    EXPECT_FALSE(errorText().contains(key)) << errorText().toStdString();
+    EXPECT_TRUE(errorText().contains(QStringLiteral("echo2: HTTP 400: bad key sk-…cdef"))) << errorText().toStdString();
 }
 
 TEST_F(ProviderRunnerTest, UnreachableRow)
