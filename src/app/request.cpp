@@ -72,14 +72,8 @@ Request::Request(RequestServices &services, Preset preset, TextSource source, Te
 {
 }
 
-Request::~Request()
-{
-    // Leaving while the chain still streams (the application quits): stop it without reporting.
-    if (m_stage == Stage::running && !hasScript()) {
-        m_stage = Stage::delivering;
-        m_services.runner.cancel();
-    }
-}
+// Leaving while the chain still streams (the application quits): the run stops without reporting.
+Request::~Request() = default;
 
 QString Request::userText(const QString &captured)
 {
@@ -274,7 +268,7 @@ void Request::runChain()
     auto firstTokenMs = m_firstTokenMs;
     auto *throttle = m_throttle.get();
     const QElapsedTimer requestStarted = m_requestStarted;
-    m_services.runner.run(
+    m_run = m_services.runner.run(
         request, m_chain,
         [firstTokenMs, throttle, requestStarted](const QString &piece) {
             qint64 none = 0;
@@ -299,8 +293,8 @@ void Request::cancel()
         return;
     m_cancelled = true;
     // A script cannot be interrupted: it runs on, and its result is dropped when it ends.
-    if (!hasScript())
-        m_services.runner.cancel();
+    if (m_run)
+        m_run->cancel();
 }
 
 void Request::ran(const RunEnd &end)

@@ -18,6 +18,7 @@
 #include <vector>
 
 class HistoryStore;
+class ProviderRun;
 class ProviderRunner;
 
 namespace input {
@@ -131,6 +132,7 @@ private:
     /// Written by the delta callback, read once the run has ended.
     std::shared_ptr<std::atomic<qint64>> m_firstTokenMs = std::make_shared<std::atomic<qint64>>(0);
     std::unique_ptr<presentation::StreamThrottle> m_throttle;
+    std::unique_ptr<ProviderRun> m_run; // after everything its callbacks use, so that it goes first
 };
 
 } // namespace app

@@ -26,9 +26,28 @@ bool endsCommittedAnswer(const RequestFailure &failure)
 
 } // namespace
 
-ProviderRunner::ProviderRunner(QNetworkAccessManager &network, const Secrets &secrets, StreamDeadlines deadlines,
-                               QObject *parent)
-    : QObject(parent), m_network(network), m_secrets(secrets), m_deadlines(deadlines)
+ProviderRunner::ProviderRunner(QNetworkAccessManager &network, const Secrets &secrets, StreamDeadlines deadlines)
+    : m_network(network), m_secrets(secrets), m_deadlines(deadlines)
+{
+}
+
+std::unique_ptr<ProviderRun> ProviderRunner::run(const RewriteRequest &request, std::vector<ProviderConfig> chain,
+                                                 DeltaHandler onDelta, ProviderRun::Done done) const
+{
+    return std::unique_ptr<ProviderRun>(new ProviderRun(m_network, m_secrets, m_deadlines, request, std::move(chain),
+                                                        std::move(onDelta), std::move(done)));
+}
+
+ProviderRun::ProviderRun(QNetworkAccessManager &network, const Secrets &secrets, StreamDeadlines deadlines,
+                         const RewriteRequest &request, std::vector<ProviderConfig> chain, DeltaHandler onDelta,
+                         Done done)
+    : m_network(network)
+    , m_secrets(secrets)
+    , m_deadlines(deadlines)
+    , m_request(request)
+    , m_chain(std::move(chain))
+    , m_onDelta(std::move(onDelta))
+    , m_done(std::move(done))
 {
     m_firstPiece.setSingleShot(true);
     m_firstPiece.setInterval(deadlines.firstPiece);
@@ -38,48 +57,35 @@ ProviderRunner::ProviderRunner(QNetworkAccessManager &network, const Secrets &se
         const int seconds = int(std::ceil(std::chrono::duration<double>(m_deadlines.firstPiece).count()));
         attemptFailed(RequestFailure(ProviderError::noFirstToken(seconds)));
     });
+    // Every end is reported from the event loop, never from inside the call that started the run.
+    if (m_chain.empty())
+        later([this] { finish(ProviderError::noProviders()); });
+    else
+        later([this] { startAttempt(); });
 }
 
-ProviderRunner::~ProviderRunner()
+ProviderRun::~ProviderRun()
 {
     m_done = nullptr;
     stopAttempt();
 }
 
-void ProviderRunner::run(const RewriteRequest &request, std::vector<ProviderConfig> chain, DeltaHandler onDelta, Done done)
+void ProviderRun::later(std::function<void()> step)
 {
-    cancel();
-    m_request = request;
-    m_chain = std::move(chain);
-    m_onDelta = std::move(onDelta);
-    m_done = std::move(done);
-    m_index = 0;
-    m_failures.clear();
-    ++m_generation;
-    if (m_chain.empty()) {
-        // Reported from the event loop like every other end, never from inside run().
-        later([this] { finish(ProviderError::noProviders()); });
-        return;
-    }
-    later([this] { startAttempt(); });
-}
-
-void ProviderRunner::later(std::function<void()> step)
-{
-    // A step queued by an earlier run must not act on a later one.
-    QMetaObject::invokeMethod(this, [this, step = std::move(step), generation = m_generation] {
-        if (generation == m_generation)
+    // Queued on this object: nothing runs once it is destroyed, and nothing after the run has ended.
+    QMetaObject::invokeMethod(this, [this, step = std::move(step)] {
+        if (m_done)
             step();
     }, Qt::QueuedConnection);
 }
 
-void ProviderRunner::cancel()
+void ProviderRun::cancel()
 {
     if (m_done)
         finish(Cancelled{});
 }
 
-void ProviderRunner::startAttempt()
+void ProviderRun::startAttempt()
 {
     if (!m_done || m_index >= m_chain.size())
         return;
@@ -109,7 +115,7 @@ void ProviderRunner::startAttempt()
     });
 }
 
-void ProviderRunner::attemptFailed(const RequestFailure &failure)
+void ProviderRun::attemptFailed(const RequestFailure &failure)
 {
     if (!m_done)
         return;
@@ -134,7 +140,7 @@ void ProviderRunner::attemptFailed(const RequestFailure &failure)
         finish(ProviderError::http(0, L::allProvidersFailed(m_failures.join(QStringLiteral(" · ")))));
 }
 
-QString ProviderRunner::describe(const RequestFailure &failure, const ProviderConfig &row) const
+QString ProviderRun::describe(const RequestFailure &failure, const ProviderConfig &row) const
 {
     const auto *error = std::get_if<ProviderError>(&failure);
     if (row.id == Subscription::managedID && error && error->kind() == ProviderError::Kind::http && error->number() == 401)
@@ -145,7 +151,7 @@ QString ProviderRunner::describe(const RequestFailure &failure, const ProviderCo
     return m_secrets.masked(::describe(failure));
 }
 
-void ProviderRunner::stopAttempt()
+void ProviderRun::stopAttempt()
 {
     m_firstPiece.stop();
     if (m_stream) {
@@ -155,7 +161,7 @@ void ProviderRunner::stopAttempt()
     }
 }
 
-void ProviderRunner::finish(RunResult result)
+void ProviderRun::finish(RunResult result)
 {
     stopAttempt();
     Done done = std::move(m_done);

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -33,28 +34,28 @@ struct StreamDeadlines {
     std::chrono::milliseconds idle{120000};
 };
 
-/// Sends a rewrite request through a chain of provider rows, in order, and reports the first complete
+/// One rewrite request sent through a chain of provider rows, in order, reporting the first complete
 /// answer. A row is left for the next one only while no text has reached the caller; once the first piece
-/// is passed on, the attempt is committed and its failure ends the run. Event-driven on the thread that owns
-/// it and the network manager; never blocks. One run at a time.
-class ProviderRunner : public QObject {
+/// is passed on, the attempt is committed and its failure ends the run. Event-driven on the thread that
+/// owns it and the network manager; never blocks. Made by ProviderRunner::run and owned by its caller;
+/// destroying it stops the run without reporting (not from inside its own `done`: use deleteLater there).
+class ProviderRun : public QObject {
     Q_OBJECT
 public:
     using Done = std::function<void(RunResult)>;
 
-    ProviderRunner(QNetworkAccessManager &network, const Secrets &secrets, StreamDeadlines deadlines = {},
-                   QObject *parent = nullptr);
-    ~ProviderRunner() override;
+    ~ProviderRun() override;
 
-    /// Starts a run (cancelling one in progress). `onDelta` gets the pieces of the attempt that answers or
-    /// breaks mid-stream; `done` is called once, later, on this thread.
-    void run(const RewriteRequest &request, std::vector<ProviderConfig> chain, DeltaHandler onDelta, Done done);
     /// Ends the run at once: its `done` gets Cancelled before this returns, and no further row is tried.
     void cancel();
     bool isRunning() const { return static_cast<bool>(m_done); }
 
 private:
-    /// Runs `step` from the event loop, unless another run has started by then.
+    friend class ProviderRunner;
+    ProviderRun(QNetworkAccessManager &network, const Secrets &secrets, StreamDeadlines deadlines,
+                const RewriteRequest &request, std::vector<ProviderConfig> chain, DeltaHandler onDelta, Done done);
+
+    /// Runs `step` from the event loop, unless the run has ended by then.
     void later(std::function<void()> step);
     void startAttempt();
     void attemptFailed(const RequestFailure &failure);
@@ -64,16 +65,31 @@ private:
 
     QNetworkAccessManager &m_network;
     const Secrets &m_secrets;
-    StreamDeadlines m_deadlines;
-
-    RewriteRequest m_request;
-    std::vector<ProviderConfig> m_chain;
+    const StreamDeadlines m_deadlines;
+    const RewriteRequest m_request;
+    const std::vector<ProviderConfig> m_chain;
     DeltaHandler m_onDelta;
     Done m_done;
     size_t m_index = 0;
-    quint64 m_generation = 0;
     QStringList m_failures;
     bool m_pieceArrived = false;
     QPointer<ChatStream> m_stream;
     QTimer m_firstPiece;
+};
+
+/// Starts provider runs. Holds nothing of a run: runs are independent of one another, and starting one
+/// never touches another.
+class ProviderRunner {
+public:
+    ProviderRunner(QNetworkAccessManager &network, const Secrets &secrets, StreamDeadlines deadlines = {});
+
+    /// Starts a run of `request` through `chain`. `onDelta` gets the pieces of the attempt that answers or
+    /// breaks mid-stream; `done` is called once, later, on this thread, unless the run is destroyed first.
+    std::unique_ptr<ProviderRun> run(const RewriteRequest &request, std::vector<ProviderConfig> chain,
+                                     DeltaHandler onDelta, ProviderRun::Done done) const;
+
+private:
+    QNetworkAccessManager &m_network;
+    const Secrets &m_secrets;
+    StreamDeadlines m_deadlines;
 };

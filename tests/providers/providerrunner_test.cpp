@@ -37,15 +37,19 @@ protected:
     }
     static QByteArray path(const QString &id) { return '/' + id.toUtf8() + "/chat/completions"; }
 
-    void run(std::vector<ProviderConfig> chain, StreamDeadlines deadlines = {5s, 60s})
+    RewriteRequest request() const
     {
-        m_runner = std::make_unique<ProviderRunner>(network, secrets, deadlines);
         RewriteRequest request;
         request.userText = QStringLiteral("<text>x</text>");
         request.maxTokens = 100;
         request.modelOverride = modelOverride;
-        m_runner->run(request, std::move(chain), [this](const QString &piece) { pieces.append(piece); },
-                      [this](RunResult r) { result = std::move(r); });
+        return request;
+    }
+    void run(std::vector<ProviderConfig> chain, StreamDeadlines deadlines = {5s, 60s})
+    {
+        m_run = ProviderRunner(network, secrets, deadlines)
+                    .run(request(), std::move(chain), [this](const QString &piece) { pieces.append(piece); },
+                         [this](RunResult r) { result = std::move(r); });
     }
     void runToEnd(std::vector<ProviderConfig> chain, StreamDeadlines deadlines = {5s, 60s})
     {
@@ -67,10 +71,10 @@ protected:
     std::optional<RunResult> result;
 
 private:
-    std::unique_ptr<ProviderRunner> m_runner;
+    std::unique_ptr<ProviderRun> m_run;
 
 protected:
-    ProviderRunner &runner() { return *m_runner; }
+    ProviderRun &currentRun() { return *m_run; }
 };
 
 TEST_F(ProviderRunnerTest, AnswerArrivesPieceByPiece)
@@ -234,10 +238,10 @@ TEST_F(ProviderRunnerTest, CancellationEndsTheRunAtOnce)
     server.route(path("second"), FakeResponse().then(fakeai::openAIDelta("B")));
     run({row("first"), row("second")}, {300ms, 60s});
     ASSERT_TRUE(QTest::qWaitFor([this] { return !pieces.isEmpty(); }, waitMs));
-    runner().cancel();
+    currentRun().cancel();
     ASSERT_TRUE(result);
     EXPECT_TRUE(std::holds_alternative<Cancelled>(*result));
-    EXPECT_FALSE(runner().isRunning());
+    EXPECT_FALSE(currentRun().isRunning());
 
     // Nothing more happens: not the first row's deadline, not the second row.
     result.reset();
@@ -245,6 +249,38 @@ TEST_F(ProviderRunnerTest, CancellationEndsTheRunAtOnce)
     EXPECT_FALSE(result);
     EXPECT_EQ(server.count(path("second")), 0);
     EXPECT_EQ(pieces, QStringList({"A"}));
+}
+
+TEST_F(ProviderRunnerTest, RunsAreIndependentOfOneAnother)
+{
+    server.route(path("slow"), FakeResponse().then(fakeai::openAIDelta("S")).thenWhenReleased(fakeai::openAIDelta("low")));
+    server.route(path("quick"), FakeResponse().then(fakeai::openAIDelta("Q")));
+    server.route(path("third"), FakeResponse().then(fakeai::openAIDelta("T")));
+    const ProviderRunner runner(network, secrets, {5s, 60s});
+    std::optional<RunResult> slow, quick, third;
+    QStringList slowPieces;
+    auto slowRun = runner.run(request(), {row("slow")}, [&](const QString &piece) { slowPieces.append(piece); },
+                              [&](RunResult r) { slow = std::move(r); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !slowPieces.isEmpty(); }, waitMs));
+
+    // A second run starts and ends while the first one streams; the first goes on to its own end.
+    auto quickRun = runner.run(request(), {row("quick")}, {}, [&](RunResult r) { quick = std::move(r); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quick.has_value(); }, waitMs));
+    EXPECT_EQ(std::get<RewriteOutcome>(*quick).text, QStringLiteral("Q"));
+    EXPECT_FALSE(slow);
+    EXPECT_TRUE(slowRun->isRunning());
+
+    // Cancelling one run touches no other.
+    auto thirdRun = runner.run(request(), {row("third")}, {}, [&](RunResult r) { third = std::move(r); });
+    thirdRun->cancel();
+    EXPECT_TRUE(std::holds_alternative<Cancelled>(*third));
+    EXPECT_TRUE(slowRun->isRunning());
+
+    server.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.has_value(); }, waitMs));
+    EXPECT_EQ(std::get<RewriteOutcome>(*slow).text, QStringLiteral("Slow"));
+    EXPECT_EQ(slowPieces, QStringList({"S", "low"}));
+    EXPECT_EQ(server.count(path("third")), 0);
 }
 
 } // namespace
