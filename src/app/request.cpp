@@ -145,9 +145,9 @@ void Request::captureRegion()
             const auto outcome = input::ScreenText::selectRegionAndRecognize(
                 grab, recognizer, [&textAccess] { return TextAccess::waitForModifiersClear(textAccess); });
             read.diagnostics.totalMs = timer.elapsed();
+            read.diagnostics.ocr = input::ScreenText::describe(outcome);
             switch (outcome.kind) {
             case input::ScreenText::Outcome::text: {
-                read.diagnostics.ocr = L::charCount(int(outcome.value.size()));
                 Capture capture;
                 capture.text = outcome.value;
                 capture.method = CaptureMethod::ocr;
@@ -157,11 +157,8 @@ void Request::captureRegion()
                 break;
             }
             case input::ScreenText::Outcome::failed:
-                read.diagnostics.ocr = outcome.value;
                 break;
             case input::ScreenText::Outcome::cancelled:
-                read.diagnostics.ocr =
-                    Language::pick(QStringLiteral("the region grab was cancelled"), QStringLiteral("đã huỷ chọn vùng"));
                 read.cancelled = true;
                 break;
             }

@@ -1,5 +1,6 @@
 #include "input/screentext.h"
 
+#include "model/graphemes.h"
 #include "model/language.h"
 #include "model/messages.h"
 #include "platform/regiongrab.h"
@@ -46,6 +47,19 @@ Outcome recognize(platform::TextRecognizer &recognizer, const QImage &image)
 }
 
 } // namespace
+
+QString describe(const Outcome &outcome)
+{
+    switch (outcome.kind) {
+    case Outcome::text:
+        return L::charCount(Graphemes::count(outcome.value));
+    case Outcome::failed:
+        return outcome.value;
+    case Outcome::cancelled:
+        return Language::pick(QStringLiteral("the region grab was cancelled"), QStringLiteral("đã huỷ chọn vùng"));
+    }
+    return {};
+}
 
 Outcome selectRegionAndRecognize(platform::RegionGrab &grab, platform::TextRecognizer &recognizer,
                                  const ModifierWait &waitForModifiersClear)

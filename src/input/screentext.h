@@ -30,6 +30,9 @@ struct Outcome {
 /// still held when it gave up (TextAccess::waitForModifiersClear).
 using ModifierWait = std::function<std::optional<QString>()>;
 
+/// The diagnostics line of a region read: how many characters were recognised, or why none were.
+QString describe(const Outcome &outcome);
+
 /// Waits for released modifiers, lets the user drag a region and recognises its text. Pipeline thread;
 /// blocks for as long as the user takes to drag, and while the text is read.
 Outcome selectRegionAndRecognize(platform::RegionGrab &grab, platform::TextRecognizer &recognizer,

@@ -92,3 +92,25 @@ TEST_P(ScreenTextCase, EndsAsExpected)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenTextCase, ::testing::ValuesIn(cases),
                          [](const auto &info) { return "case" + std::to_string(info.index); });
+
+namespace {
+
+TEST(ScreenTextDescribeTest, CountsCharactersAsTheUserSeesThem)
+{
+    Language::setResolved(Language::english);
+    struct Case { Outcome outcome; QString line; };
+    const Case cases[] = {
+        // A flag, a family and a letter with a combining accent are one character each.
+        {{Outcome::text, QString::fromUtf8("🇻🇳 👨‍👩‍👧 e\u0301")}, QStringLiteral("5 characters")},
+        {{Outcome::text, QStringLiteral("a")}, QStringLiteral("1 character")},
+        {{Outcome::failed, QStringLiteral("no text found")}, QStringLiteral("no text found")},
+        {{Outcome::cancelled, {}}, QStringLiteral("the region grab was cancelled")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(input::ScreenText::describe(c.outcome), c.line) << c.outcome.value.toStdString();
+    Language::setResolved(Language::vietnamese);
+    EXPECT_EQ(input::ScreenText::describe({Outcome::text, QString::fromUtf8("🇻🇳 ok")}), QStringLiteral("4 ký tự"));
+    Language::setResolved(Language::english);
+}
+
+} // namespace
