@@ -37,7 +37,8 @@ std::optional<AppCapabilities> decodeEntry(const QJsonValue &value)
     AppCapabilities entry;
     const QJsonObject object = value.toObject();
     for (auto [key, half] : {std::pair{readKey, &entry.read}, std::pair{writeKey, &entry.write}}) {
-        if (!object.contains(key))
+        // A null half is as good as absent: it must not cost everything else that was learned.
+        if (!object.contains(key) || object.value(key).isNull())
             continue;
         *half = capabilityFrom(object.value(key));
         if (!*half)
@@ -135,6 +136,8 @@ std::optional<CapabilityStore::Map> CapabilityStore::decode() const
         Map map;
         bool complete = true;
         for (auto it = object.begin(); it != object.end() && complete; ++it) {
+            if (it.value().isNull())
+                continue; // nothing learned for that application
             const auto entry = decodeOne(it.value());
             complete = entry.has_value();
             if (complete)

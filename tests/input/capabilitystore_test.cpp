@@ -56,6 +56,11 @@ TEST_F(CapabilityStoreTest, ReadsTheFileInEitherFormOrStartsEmpty)
         {"unknown method in one entry", R"({"org.mozilla.firefox": {"read": "clipboard"}, "kate": {"read": "ocr"}})",
          std::nullopt},
         {"unknown method in the older form", R"({"org.mozilla.firefox": "clipboard", "kate": "typing"})", std::nullopt},
+        {"a null half drops only that half",
+         R"({"org.mozilla.firefox": {"read": null, "write": "clipboard"}, "kate": {"read": "accessibility"}})",
+         AppCapabilities{std::nullopt, AppCapability::clipboard}},
+        {"a null entry drops only that application", R"({"org.mozilla.firefox": "clipboard", "kate": null})",
+         AppCapabilities{AppCapability::clipboard, std::nullopt}},
         {"not JSON", "read=clipboard", std::nullopt},
         {"empty object", "{}", std::nullopt},
     };
