@@ -186,10 +186,14 @@ AXWriteOutcome writeViaAX(TextAccessServices &services, const platform::ElementR
         const int keptCodePointsUtf16 = keptCodePoints > 0 && keptCodePoints < codePoints.size()
                                             ? int(QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()), keptCodePoints).size())
                                             : 0;
-        for (const int kept : {keptUtf16, keptCodePointsUtf16}) {
-            if (kept > 0 && kept < text.size() && readBack->startsWith(QStringView(text).left(kept)))
-                return AXWritten{AXWrite::truncated, kept};
+        // The shorter reading of the two always matches too: the longer one that matches is the truth.
+        int kept = 0;
+        for (const int candidate : {keptUtf16, keptCodePointsUtf16}) {
+            if (candidate > kept && candidate < text.size() && readBack->startsWith(QStringView(text).left(candidate)))
+                kept = candidate;
         }
+        if (kept > 0)
+            return AXWritten{AXWrite::truncated, kept};
     }
     return AXWritten{AXWrite::altered};
 }

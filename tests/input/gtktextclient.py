@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # A GTK 3 window with one text field for the text access tests.
-# Usage: gtktextclient.py TITLE TEXT START END   (selection offsets in code points)
+# Usage: gtktextclient.py TITLE TEXT START END [MAX]   (selection offsets in code points; MAX: the
+# field's length limit in characters)
 # Prints "ready" once the window is active with the selection made, then "text:" and the field's
 # text as a JSON array after every change.
 import json
@@ -14,10 +15,12 @@ gi.require_version("Gtk", "3.0")
 from gi.repository import Gtk  # noqa: E402
 
 title, text, start, end = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+max_length = int(sys.argv[5]) if len(sys.argv) > 5 else 0
 Gtk.Settings.get_default().set_property("gtk-entry-select-on-focus", False)
 
 window = Gtk.Window(title=title)
 entry = Gtk.Entry()
+entry.set_max_length(max_length)
 entry.set_text(text)
 window.add(entry)
 entry.connect("changed", lambda *_: print("text:" + json.dumps([entry.get_text()]), flush=True))

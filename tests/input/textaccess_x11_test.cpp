@@ -101,10 +101,12 @@ protected:
 
     QProcessEnvironment environment() const { return QProcessEnvironment::systemEnvironment(); }
     TextClient gtkClient(const QString &title, const QString &text, int start, int end,
-                         QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
+                         QProcessEnvironment env = QProcessEnvironment::systemEnvironment(), int maxLength = 0)
     {
         return {QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral(TVX_GTK_TEXT_CLIENT), title, text, QString::number(start), QString::number(end)}, env};
+                {QStringLiteral(TVX_GTK_TEXT_CLIENT), title, text, QString::number(start), QString::number(end),
+                 QString::number(maxLength)},
+                env};
     }
     /// What the capability file (read afresh) holds for the application of process `pid`, in front.
     std::optional<AppCapabilities> learned(qint64 pid)
@@ -174,6 +176,25 @@ TEST_F(TextAccessX11Test, ReplacingAWholeGtkFieldGoesStraightFromTheOldTextToThe
             trace << lastReportedText({line}).value_or(QStringLiteral("?"));
     }
     EXPECT_EQ(trace, QStringList({QString(), QStringLiteral("final text")}));
+}
+
+TEST_F(TextAccessX11Test, AGtkFieldThatKeepsOnlyTheStartOfTheResultIsToldSoAndNothingIsPasted)
+{
+    auto client = gtkClient(QStringLiteral("tvx gtk short field"), QStringLiteral("👍 a draft"), 4, 9, environment(), 12);
+    ASSERT_TRUE(client.activate());
+    const auto focus = TextAccess::snapshotFocus(services);
+    const auto capture = onPipeline([&] { return TextAccess::readSelection(services, focus, false, diagnostics); });
+    ASSERT_TRUE(capture);
+    ASSERT_EQ(capture->text, QStringLiteral("draft"));
+    QString note;
+    std::optional<TextAccess::PartialWrite> partial;
+    const auto written = onPipeline(
+        [&] { return TextAccess::replaceSelection(services, *capture, QStringLiteral("🌍 much longer"), note, &partial); });
+    EXPECT_EQ(written, std::nullopt);
+    EXPECT_EQ(note, QStringLiteral("AX kept 8 of 13 characters"));
+    EXPECT_EQ(partial, (TextAccess::PartialWrite{8, 13}));
+    EXPECT_TRUE(client.waitForText(QStringLiteral("👍 a 🌍 much l"))) << client.lastText().value_or("-").toStdString();
+    EXPECT_FALSE(learned(client.pid()).value_or(AppCapabilities{}).write);
 }
 
 TEST_F(TextAccessX11Test, Qt6FieldWithAnEmojiBeforeTheSelectionIsReadAndReplacedThroughAccessibility)
