@@ -46,6 +46,15 @@ int codePointCount(const QString &text)
     return int(text.toUcs4().size());
 }
 
+// The UTF-16 length of the first `codePoints` code points of `text`.
+int utf16LengthOf(const QString &text, int codePoints)
+{
+    int units = 0;
+    for (int i = 0; i < codePoints && units < text.size(); ++i)
+        units += text.at(units).isHighSurrogate() && units + 1 < text.size() ? 2 : 1;
+    return units;
+}
+
 template <class T>
 QString wordingOf(const platform::Access<T> &result)
 {
@@ -182,13 +191,9 @@ AXWriteOutcome writeViaAX(TextAccessServices &services, const platform::ElementR
         // A field that keeps only the start of the result grew by just that much, in either unit.
         const int keptUtf16 = *lengthAfter - *lengthBefore + int(old.size());
         const int keptCodePoints = *lengthAfter - *lengthBefore + codePointCount(old);
-        const QList<uint> codePoints = text.toUcs4();
-        const int keptCodePointsUtf16 = keptCodePoints > 0 && keptCodePoints < codePoints.size()
-                                            ? int(QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()), keptCodePoints).size())
-                                            : 0;
         // The shorter reading of the two always matches too: the longer one that matches is the truth.
         int kept = 0;
-        for (const int candidate : {keptUtf16, keptCodePointsUtf16}) {
+        for (const int candidate : {keptUtf16, utf16LengthOf(text, keptCodePoints)}) {
             if (candidate > kept && candidate < text.size() && readBack->startsWith(QStringView(text).left(candidate)))
                 kept = candidate;
         }
