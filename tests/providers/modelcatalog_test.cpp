@@ -169,6 +169,14 @@ TEST_F(ModelCatalogTest, FailuresBecomeTheRowsError)
         EXPECT_FALSE(catalog.isLoaded(row(ProviderKind::openaiCompatible)));
     }
 
+    // A server that echoes the key it was sent has it masked.
+    const QByteArray key = "sk-live-0123456789abcdef";
+    ASSERT_TRUE(secrets.setKey(QString::fromLatin1(key), QStringLiteral("acct")));
+    server.route("/v1/models", FakeResponse::body(400, R"({"error":{"message":"Incorrect API key provided: )" + key + R"("}})"));
+    reloadAndWait(row(ProviderKind::openaiCompatible, QStringLiteral("acct")));
+    EXPECT_EQ(catalog.error(row(ProviderKind::openaiCompatible)),
+              QStringLiteral("HTTP 400: Incorrect API key provided: sk-…cdef"));
+
     const int sent = int(server.requests().size());
     reloadAndWait(row(ProviderKind::openaiCompatible, QStringLiteral("nokey")));
     EXPECT_EQ(catalog.error(row(ProviderKind::openaiCompatible)),
