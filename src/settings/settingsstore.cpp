@@ -172,12 +172,11 @@ Status SettingsStore::save()
         m_baseline = m_current;
         emit changed();
     }
+    const Status saved = failed.isEmpty() ? Status() : Status::failure(saveFailed(failed));
     // What did get written is now the configuration on disk, so the running application follows it.
     if (m_onApply && failed.size() < int(writePresets) + int(writeBindings) + int(writeProviders))
-        m_onApply();
-    if (!failed.isEmpty())
-        return Status::failure(saveFailed(failed));
-    return {};
+        m_onApply(saved);
+    return saved;
 }
 
 Status SettingsStore::saveChange(const std::function<void(SettingsStore &)> &change)

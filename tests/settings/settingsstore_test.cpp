@@ -134,7 +134,7 @@ TEST_F(SettingsStoreTest, SaveWritesAllThreeWithOneBackupGenerationThenApplies)
 {
     SettingsStore &store = loadedStore();
     int applied = 0;
-    store.setOnApply([&] { ++applied; });
+    store.setOnApply([&](const Status &) { ++applied; });
     const QByteArray presetsBefore = readFile(PresetStore::url());
     const QByteArray bindingsBefore = readFile(Config::bindingsURL());
     ASSERT_FALSE(presetsBefore.isEmpty());
@@ -164,7 +164,11 @@ TEST_F(SettingsStoreTest, FailedWriteKeepsTheStoreDirtyAndNamesTheFile)
 {
     SettingsStore &store = loadedStore();
     int applied = 0;
-    store.setOnApply([&] { ++applied; });
+    QString appliedOutcome;
+    store.setOnApply([&](const Status &outcome) {
+        ++applied;
+        appliedOutcome = outcome.error();
+    });
     // A folder in the file's place: nothing can be written there.
     QFile::remove(ProvidersConfig::url());
     ASSERT_TRUE(QDir().mkpath(ProvidersConfig::url()));
@@ -177,6 +181,7 @@ TEST_F(SettingsStoreTest, FailedWriteKeepsTheStoreDirtyAndNamesTheFile)
     EXPECT_FALSE(saved.error().contains(QStringLiteral("presets.json")));
     EXPECT_TRUE(store.isDirty());
     EXPECT_EQ(applied, 1) << "the documents that were written are applied";
+    EXPECT_EQ(appliedOutcome, saved.error());
 
     QDir(ProvidersConfig::url()).removeRecursively();
     ASSERT_TRUE(store.save());
@@ -260,7 +265,7 @@ TEST_F(SettingsStoreTest, SaveChangeOnACleanStoreSavesAndStaysClean)
 {
     SettingsStore &store = loadedStore();
     int applied = 0;
-    store.setOnApply([&] { ++applied; });
+    store.setOnApply([&](const Status &) { ++applied; });
     ASSERT_TRUE(store.saveChange([](SettingsStore &s) { s.ensureSubscriptionProvider(); }));
     EXPECT_FALSE(store.isDirty());
     EXPECT_EQ(applied, 1);
