@@ -1,5 +1,6 @@
 #include "app/appcontroller.h"
 
+#include "app/installfolderoffer.h"
 #include "app/statusicon.h"
 #include "app/texts.h"
 #include "input/capabilitystore.h"
@@ -107,6 +108,10 @@ AppController::~AppController()
 
 void AppController::launch()
 {
+    if (InstallFolderOffer move; move.isNeeded() && move.offer()) {
+        quit();
+        return;
+    }
     m_appearance.apply(Appearance::current());
     // Rewrites an unrecognised stored corner as the bottom right it is read as.
     presentation::Preview::shared().changePosition(presentation::PreviewPosition::current());
