@@ -160,7 +160,8 @@ void RecorderPanel::setTrigger(const Trigger &trigger)
 
 void RecorderPanel::recorderChanged()
 {
-    if (const auto captured = m_recorder.captured()) {
+    // Only the panel on screen takes what was recorded: an editor being replaced may still exist for a moment.
+    if (const auto captured = m_recorder.captured(); captured && isVisible()) {
         const Trigger recorded = *captured;
         m_recorder.clearCaptured();
         setTrigger(recorded);

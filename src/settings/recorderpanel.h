@@ -26,7 +26,7 @@ class RecordButton;
 
 /// A shortcut's trigger drawn as key caps, with the button that records a new one through the shared
 /// recorder and a line saying what the recorder is doing. A recorded trigger is shown and announced by
-/// `triggerRecorded`; the owner writes it into its binding. Main thread.
+/// `triggerRecorded` while the panel is on screen; the owner writes it into its binding. Main thread.
 class RecorderPanel : public QWidget {
     Q_OBJECT
 public:

@@ -32,6 +32,7 @@ protected:
     {
         saved = Language::resolved();
         Language::setResolved(Language::english);
+        panel.show();
         QObject::connect(&panel, &RecorderPanel::triggerRecorded, [this](const Trigger &t) { recorded.push_back(t); });
     }
     void TearDown() override { Language::setResolved(saved); }
@@ -110,11 +111,22 @@ TEST_F(RecorderPanelTest, ARefusedStartStaysIdleAndSaysWhy)
     EXPECT_TRUE(panel.hintText().startsWith(QStringLiteral("Can't record right now")));
 }
 
+TEST_F(RecorderPanelTest, APanelOffScreenLeavesTheRecordingAlone)
+{
+    panel.hide();
+    recorder.start();
+    recorder.handleKeyDown(kK, controlFlag | optionFlag);
+    EXPECT_TRUE(recorded.empty());
+    EXPECT_EQ(panel.trigger(), original);
+    EXPECT_TRUE(recorder.captured().has_value());
+}
+
 TEST_F(RecorderPanelTest, APanelOpenedDuringARecordingTakesWhatIsCaptured)
 {
     input::TriggerRecorder shared([] { return 0; });
     shared.start();
     RecorderPanel later(original, shared);
+    later.show();
     EXPECT_EQ(later.caption(), QStringLiteral("Listening for keys"));
     int laterRecorded = 0;
     QObject::connect(&later, &RecorderPanel::triggerRecorded, [&] { ++laterRecorded; });
