@@ -10,94 +10,58 @@
 #include "model/messages.h"
 #include "model/presetstore.h"
 #include "platform/userdefaults.h"
+#include "input/triggerrecorder.h"
+#include "listpieces.h"
+#include "settingsnav.h"
 #include "settingsstore.h"
 
-#include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace settings {
 namespace {
 
-constexpr int listWidth = 240;
-
-/// One shortcut in the list: its keys, marks for off, conflicting and taken, and what it does.
-class BindingRow : public QAbstractButton {
-public:
-    BindingRow(const KeyBinding &binding, bool selected, bool conflict, bool taken, const QString &summary)
-    {
-        setCheckable(true);
-        setChecked(selected);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(8, 7, 8, 7);
-        column->setSpacing(5);
-        auto *first = new QHBoxLayout;
-        first->setSpacing(6);
-        first->addWidget(new design::TriggerCaps(binding.trigger, 21));
-        first->addStretch();
-        QStringList marks;
-        if (!binding.enabled) {
-            const QString off = Language::pick(QStringLiteral("off"), QStringLiteral("tắt"));
-            first->addWidget(new design::TextLabel(off, design::Palette::faint, design::uiFont(11)));
-            marks << off;
-        }
-        if (taken) {
-            const QString held = Language::pick(QStringLiteral("taken"), QStringLiteral("bị chiếm"));
-            auto *label = new design::TextLabel(held, design::Palette::warn, design::uiFont(11, QFont::Medium));
-            label->setToolTip(Language::pick(QStringLiteral("Another program holds this shortcut."),
-                                             QStringLiteral("Một chương trình khác đang giữ phím tắt này.")));
-            first->addWidget(label);
-            marks << held;
-        }
-        if (conflict) {
-            auto *triangle = new design::SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), 9, design::Palette::warn);
-            triangle->setToolTip(Language::pick(QStringLiteral("Same keys as another enabled shortcut"),
-                                                QStringLiteral("Trùng phím với một phím tắt khác đang bật")));
-            first->addWidget(triangle);
-            marks << triangle->toolTip();
-        }
-        column->addLayout(first);
-        column->addWidget(new design::TextLabel(summary, design::Palette::muted, design::uiFont(11)));
-        setAccessibleName((QStringList{binding.trigger.display(), summary} + marks).join(QStringLiteral(", ")));
-        m_opacity = binding.enabled ? 1 : 0.5;
-        if (!binding.enabled) {
-            auto *dim = new QGraphicsOpacityEffect(this);
-            dim->setOpacity(m_opacity);
-            setGraphicsEffect(dim);
-        }
+/// What a shortcut's row shows: its keys, marks for off, taken and conflicting, and what it does.
+QWidget *rowContent(const KeyBinding &binding, bool conflict, bool taken, const QString &summary, QStringList &marks)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    auto *first = new QHBoxLayout;
+    first->setSpacing(6);
+    first->addWidget(new design::TriggerCaps(binding.trigger, 21));
+    first->addStretch();
+    if (!binding.enabled) {
+        const QString off = Language::pick(QStringLiteral("off"), QStringLiteral("tắt"));
+        first->addWidget(new design::TextLabel(off, design::Palette::faint, design::uiFont(11)));
+        marks << off;
     }
-
-    qreal contentOpacity() const { return m_opacity; }
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (isChecked())
-            design::paintRoundedRect(painter, rect(), 7, design::Palette::select.in(this, 0.6));
-        else if (underMouse())
-            design::paintRoundedRect(painter, rect(), 7, design::Palette::line.in(this, 0.5));
+    if (taken) {
+        const QString held = Language::pick(QStringLiteral("taken"), QStringLiteral("bị chiếm"));
+        auto *label = new design::TextLabel(held, design::Palette::warn, design::uiFont(11, QFont::Medium));
+        label->setToolTip(Language::pick(QStringLiteral("Another program holds this shortcut."),
+                                         QStringLiteral("Một chương trình khác đang giữ phím tắt này.")));
+        first->addWidget(label);
+        marks << held;
     }
-    void enterEvent(QEnterEvent *) override { update(); }
-    void leaveEvent(QEvent *) override { update(); }
-
-private:
-    qreal m_opacity = 1;
-};
-
-/// The one-point line between the list and the detail.
-class Divider : public QWidget {
-public:
-    Divider() { setFixedWidth(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), design::Palette::line.in(this)); }
-};
+    if (conflict) {
+        auto *triangle = new design::SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), 9, design::Palette::warn);
+        triangle->setToolTip(Language::pick(QStringLiteral("Same keys as another enabled shortcut"),
+                                            QStringLiteral("Trùng phím với một phím tắt khác đang bật")));
+        first->addWidget(triangle);
+        marks << triangle->toolTip();
+    }
+    column->addLayout(first);
+    column->addWidget(new design::TextLabel(summary, design::Palette::muted, design::uiFont(11)));
+    if (!binding.enabled) {
+        auto *dim = new QGraphicsOpacityEffect(content);
+        dim->setOpacity(0.5);
+        content->setGraphicsEffect(dim);
+    }
+    return content;
+}
 
 } // namespace
 
@@ -108,54 +72,30 @@ BindingsSection::BindingsSection(SettingsStore &store, const PresetStore &inUse,
     , m_inUse(inUse)
     , m_recorder(recorder)
     , m_taken(std::move(taken))
-    , m_rowsLayout(new QVBoxLayout)
+    , m_sidebar(new Sidebar)
     , m_add(new design::IconButton(QStringLiteral("plus"), Language::pick(QStringLiteral("Add shortcut"), QStringLiteral("Thêm phím tắt"))))
     , m_delete(new design::IconButton(QStringLiteral("minus"), Language::pick(QStringLiteral("Delete"), QStringLiteral("Xoá"))))
     , m_detailLayout(new QVBoxLayout)
-    , m_placeholder(new QWidget)
+    , m_placeholder(new Blank(QStringLiteral("keyboard"), Language::pick(QStringLiteral("Pick a shortcut, or press + to add one."),
+                                                                         QStringLiteral("Chọn một phím tắt, hoặc bấm + để thêm."))))
 {
-    auto *list = new QWidget;
-    list->setFixedWidth(listWidth);
-    auto *listLayout = new QVBoxLayout(list);
-    listLayout->setContentsMargins(8, 10, 8, 8);
-    listLayout->setSpacing(0);
     auto *caption = new design::Eyebrow(Language::pick(QStringLiteral("Global shortcuts"), QStringLiteral("Phím tắt toàn cục")));
     caption->setContentsMargins(8, 4, 8, 6);
-    listLayout->addWidget(caption);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto *rows = new QWidget;
-    m_rowsLayout->setParent(nullptr);
-    rows->setLayout(m_rowsLayout);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(2);
-    scroll->setWidget(rows);
-    listLayout->addWidget(scroll, 1);
-    auto *tools = new QHBoxLayout;
-    tools->setSpacing(2);
-    tools->addWidget(m_add);
-    tools->addWidget(m_delete);
-    tools->addStretch();
-    listLayout->addLayout(tools);
+    m_sidebar->addRow(caption);
+    m_sidebar->addTool(m_add);
+    m_sidebar->addTool(m_delete);
+    m_sidebar->addToolSpace();
 
-    auto *placeholderLayout = new QVBoxLayout(m_placeholder);
-    placeholderLayout->addStretch();
-    auto *symbol = new design::SymbolIcon(QStringLiteral("keyboard"), 28, design::Palette::faint);
-    placeholderLayout->addWidget(symbol, 0, Qt::AlignHCenter);
-    auto *text = new design::TextLabel(Language::pick(QStringLiteral("Pick a shortcut, or press + to add one."),
-                                                      QStringLiteral("Chọn một phím tắt, hoặc bấm + để thêm.")),
-                                       design::Palette::muted, design::uiFont(12));
-    placeholderLayout->addWidget(text, 0, Qt::AlignHCenter);
-    placeholderLayout->addStretch();
     m_detailLayout->setContentsMargins(0, 0, 0, 0);
     m_detailLayout->addWidget(m_placeholder);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(list);
-    layout->addWidget(new Divider);
+    layout->addWidget(m_sidebar);
+    auto *divider = new design::Fill(design::Palette::line);
+    divider->setFixedWidth(1);
+    layout->addWidget(divider);
     layout->addLayout(m_detailLayout, 1);
 
     connect(m_add, &QAbstractButton::clicked, this, &BindingsSection::add);
@@ -214,11 +154,10 @@ void BindingsSection::removeSelected()
     if (!at)
         return;
     QList<KeyBinding> bindings = m_store.bindings();
-    std::optional<QString> next;
-    if (*at + 1 < bindings.size())
-        next = bindings[*at + 1].id;
-    else if (*at > 0)
-        next = bindings[*at - 1].id;
+    QStringList all;
+    for (const KeyBinding &b : bindings)
+        all << b.id;
+    const auto next = neighbour({bindings[*at].id}, all);
     bindings.removeAt(*at);
     m_selection = next;
     m_store.setBindings(bindings);
@@ -228,11 +167,16 @@ void BindingsSection::removeSelected()
 QList<QWidget *> BindingsSection::rows() const
 {
     QList<QWidget *> widgets;
-    for (int i = 0; i < m_rowsLayout->count(); ++i) {
-        if (QWidget *w = m_rowsLayout->itemAt(i)->widget())
-            widgets << w;
+    for (const auto &row : m_rows) {
+        if (row)
+            widgets << row;
     }
     return widgets;
+}
+
+BindingDetail *BindingsSection::detail() const
+{
+    return m_detail;
 }
 
 void BindingsSection::showEvent(QShowEvent *event)
@@ -244,20 +188,23 @@ void BindingsSection::showEvent(QShowEvent *event)
 
 void BindingsSection::rebuildRows()
 {
-    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    for (const auto &row : std::as_const(m_rows))
+        delete row;
+    m_rows.clear();
     const QStringList taken = m_taken ? m_taken() : QStringList();
     for (const KeyBinding &binding : m_store.bindings()) {
-        auto *row = new BindingRow(binding, m_selection == binding.id, m_store.triggerConflict(binding),
-                                   binding.enabled && taken.contains(binding.id), describe(binding));
+        const QString summary = describe(binding);
+        QStringList marks;
+        QWidget *content = rowContent(binding, m_store.triggerConflict(binding),
+                                      binding.enabled && taken.contains(binding.id), summary, marks);
+        auto *row = new RowShell(content, (QStringList{binding.trigger.display(), summary} + marks).join(QStringLiteral(", ")));
+        row->setSelected(m_selection == binding.id);
         const QString id = binding.id;
         // Queued: selecting rebuilds the rows, this one included.
         connect(row, &QAbstractButton::clicked, this, [this, id] { select(id); }, Qt::QueuedConnection);
-        m_rowsLayout->addWidget(row);
+        m_sidebar->addRow(row);
+        m_rows << row;
     }
-    m_rowsLayout->addStretch();
     m_delete->setEnabled(index().has_value());
 }
 
@@ -277,6 +224,11 @@ void BindingsSection::showDetail()
         m_detail->show();
     }
     m_placeholder->setVisible(!at);
+}
+
+QWidget *buildShortcutsTab(SettingsStore &store, SettingsNav &nav)
+{
+    return new BindingsSection(store, store.inUse(), input::TriggerRecorder::shared(), nav.takenShortcuts);
 }
 
 } // namespace settings

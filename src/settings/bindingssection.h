@@ -23,6 +23,9 @@ class TriggerRecorder;
 namespace settings {
 
 class BindingDetail;
+class RowShell;
+class SettingsNav;
+class Sidebar;
 
 /// The Shortcuts tab: the store's shortcuts in their order on the left, with add and delete, and the editor of
 /// the selected one on the right. Every change is an unsaved edit of the store. Main thread.
@@ -47,7 +50,7 @@ public:
     QList<QWidget *> rows() const;
     design::IconButton *addButton() const { return m_add; }
     design::IconButton *deleteButton() const { return m_delete; }
-    BindingDetail *detail() const { return m_detail; }
+    BindingDetail *detail() const;
     QWidget *placeholder() const { return m_placeholder; }
 
 protected:
@@ -63,12 +66,16 @@ private:
     input::TriggerRecorder &m_recorder;
     std::function<QStringList()> m_taken;
     std::optional<QString> m_selection;
-    QVBoxLayout *m_rowsLayout;
+    Sidebar *m_sidebar;
+    QList<QPointer<RowShell>> m_rows;
     design::IconButton *m_add;
     design::IconButton *m_delete;
     QVBoxLayout *m_detailLayout;
     QPointer<BindingDetail> m_detail;
     QWidget *m_placeholder;
 };
+
+/// The Shortcuts tab of the settings window, on the window's store.
+QWidget *buildShortcutsTab(SettingsStore &store, SettingsNav &nav);
 
 } // namespace settings

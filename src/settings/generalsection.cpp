@@ -10,6 +10,9 @@
 #include "model/presetstore.h"
 #include "platform/launchatlogin.h"
 #include "platform/userdefaults.h"
+#include "listpieces.h"
+#include "presentation/preview.h"
+#include "settingsnav.h"
 #include "settingsstore.h"
 
 #include <QCheckBox>
@@ -128,7 +131,7 @@ GeneralSection::GeneralSection(SettingsStore &store, std::function<void(PreviewP
                        "dùng hằng ngày.")))}));
 
     const QString restore = Language::pick(QStringLiteral("Restore defaults"), QStringLiteral("Khôi phục mặc định"));
-    auto *reset = new design::GhostButton(restore, QStringLiteral("arrow.counterclockwise"), true);
+    auto *reset = new MiniButton(restore, QStringLiteral("arrow.counterclockwise"));
     reset->setAccessibleName(restore);
     m_reset = reset;
     auto *resetRow = new QWidget;
@@ -183,6 +186,17 @@ void GeneralSection::showEvent(QShowEvent *event)
     // The login item may have been changed outside the app since the tab was last shown.
     m_login->setChecked(platform::LaunchAtLogin::enabled());
     QScrollArea::showEvent(event);
+}
+
+} // namespace settings
+
+namespace settings {
+
+QWidget *buildGeneralTab(SettingsStore &store, SettingsNav &nav)
+{
+    auto *tab = new GeneralSection(store, [](presentation::PreviewPosition corner) { presentation::Preview::shared().changePosition(corner); });
+    QObject::connect(tab, &GeneralSection::advancedChanged, &nav, &SettingsNav::setShowAdvanced);
+    return tab;
 }
 
 } // namespace settings

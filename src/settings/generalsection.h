@@ -63,4 +63,9 @@ private:
     QAbstractButton *m_reset;
 };
 
+class SettingsNav;
+
+/// The General tab of the settings window, on the window's store.
+QWidget *buildGeneralTab(SettingsStore &store, SettingsNav &nav);
+
 } // namespace settings

@@ -3,6 +3,9 @@
 #include "platform/userdefaults.h"
 
 #include <QObject>
+#include <QStringList>
+
+#include <functional>
 
 namespace settings {
 
@@ -32,6 +35,9 @@ public:
         platform::UserDefaults::setValue(platform::DefaultsKey::showAdvanced, show);
         emit showAdvancedChanged(show);
     }
+
+    /// The ids of the shortcuts another program holds, for the Shortcuts tab to mark; set by the application.
+    std::function<QStringList()> takenShortcuts;
 
 signals:
     void sectionChanged(int section);
