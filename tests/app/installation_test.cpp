@@ -210,3 +210,26 @@ TEST(InstallFolderOfferAlerts, SpeakBothLanguagesWithNamedButtons)
     }
     Language::setResolved(saved);
 }
+
+// The folder `cmake --install` makes is one the application recognises as its installed form.
+TEST_F(InstallationTest, CmakeInstallLaysOutTheInstalledFolder)
+{
+    const QString prefix = path(QStringLiteral("opt/Tavrenix"));
+    QProcess install;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home() + QStringLiteral("/.local/share"));
+    install.setProcessEnvironment(env);
+    install.start(QStringLiteral(TVX_CMAKE), {QStringLiteral("--install"), QStringLiteral(TVX_BUILD_DIR),
+                                              QStringLiteral("--prefix"), prefix});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+
+    const QString executable = prefix + QStringLiteral("/bin/tavrenix");
+    EXPECT_TRUE(QFileInfo(executable).isExecutable());
+    EXPECT_TRUE(QFileInfo::exists(prefix + QStringLiteral("/share/tavrenix/highlight.min.js")));
+    EXPECT_TRUE(QFileInfo::exists(prefix + QStringLiteral("/share/tavrenix/marked.min.js")));
+    EXPECT_EQ(Installation::folderOf(executable), prefix);
+    EXPECT_EQ(Installation::versionAt(prefix), Installation::currentVersion());
+    EXPECT_TRUE(readFile(Installation::desktopEntryPath()).contains("\nExec=\"" + QFile::encodeName(executable) + "\" %u\n"));
+}
