@@ -158,6 +158,7 @@ void AppController::installCallbacks()
     recorder.canRecord = [this] { return m_engine.isRunning(); };
     m_settings.store().setOnApply([this](const Status &saved) { applySettings(saved); });
     m_settings.onQuit = [this] { quit(); };
+    m_settings.nav().takenShortcuts = [this] { return m_engine.unavailableBindings(); };
 }
 
 void AppController::reloadConfig()
