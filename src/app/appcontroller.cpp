@@ -137,7 +137,10 @@ void AppController::launch()
 void AppController::installCallbacks()
 {
     m_engine.onEvent = [this](const TriggerEvent &event) { handle(event); };
-    m_engine.onUnavailable = [this](const QStringList &ids) { tellTaken(ids); };
+    m_engine.onUnavailable = [this](const QStringList &ids) {
+        tellTaken(ids);
+        emit m_settings.nav().takenShortcutsChanged();
+    };
     m_engine.frontmostBundleId = [this]() -> std::optional<QString> {
         const auto app = m_services.textAccess.frontmost.frontmost();
         return app ? app->bundleID : std::nullopt;

@@ -228,7 +228,9 @@ void BindingsSection::showDetail()
 
 QWidget *buildShortcutsTab(SettingsStore &store, SettingsNav &nav)
 {
-    return new BindingsSection(store, store.inUse(), input::TriggerRecorder::shared(), nav.takenShortcuts);
+    auto *tab = new BindingsSection(store, store.inUse(), input::TriggerRecorder::shared(), nav.takenShortcuts);
+    QObject::connect(&nav, &SettingsNav::takenShortcutsChanged, tab, &BindingsSection::refreshRows);
+    return tab;
 }
 
 } // namespace settings

@@ -45,6 +45,8 @@ public:
     void add();
     /// Removes the selected shortcut and selects the one after it, else the one before, else none.
     void removeSelected();
+    /// Draws the rows again, for marks that come from outside the store (taken shortcuts).
+    void refreshRows() { rebuildRows(); }
 
     // For tests.
     QList<QWidget *> rows() const;

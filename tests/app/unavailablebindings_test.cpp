@@ -125,8 +125,9 @@ TEST_F(UnavailableBindingsTest, NothingRefusedLeavesTheRunningMessage)
 TEST_F(UnavailableBindingsTest, TheShortcutsTabMarksTheTakenShortcut)
 {
     launch();
-    hook.refuse({ctrlAltK});
     controller->settings().show(settings::SettingsNav::shortcuts);
+    // Refused while the tab is open: the row follows at once.
+    hook.refuse({ctrlAltK});
     auto *tab = qobject_cast<settings::BindingsSection *>(controller->settings().view()->tabContent());
     ASSERT_NE(tab, nullptr);
     const QList<QWidget *> rows = tab->rows();

@@ -19,6 +19,11 @@
 #include "support/waitfor.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include "design/controls.h"
 #include <QToolButton>
 #include <QDir>
 #include <QTest>
@@ -202,6 +207,30 @@ TEST_F(GeneralTabTest, Screenshots)
             ASSERT_TRUE(waitFor([] { return design::Motion::isSettled(); }));
             ASSERT_TRUE(general.grab().save(folder.filePath(QStringLiteral("general") + suffix + QStringLiteral(".png"))));
             ASSERT_TRUE(shortcuts.grab().save(folder.filePath(QStringLiteral("shortcuts") + suffix + QStringLiteral(".png"))));
+        }
+    }
+    Language::setResolved(Language::english);
+}
+
+TEST_F(GeneralTabTest, EveryControlOfBothTabsHasAnAccessibleName)
+{
+    platform::UserDefaults::setValue(platform::DefaultsKey::showAdvanced, true);
+    input::TriggerRecorder recorder([] { return 0; });
+    for (const auto language : {Language::english, Language::vietnamese}) {
+        Language::setResolved(language);
+        GeneralSection general(*store, {});
+        settings::BindingsSection shortcuts(*store, inUse, recorder);
+        shortcuts.show();
+        for (QWidget *tab : {static_cast<QWidget *>(&general), static_cast<QWidget *>(&shortcuts)}) {
+            for (QWidget *control : tab->findChildren<QWidget *>()) {
+                const bool isControl = qobject_cast<QAbstractButton *>(control) || qobject_cast<QLineEdit *>(control) ||
+                                       qobject_cast<QComboBox *>(control) || qobject_cast<QPlainTextEdit *>(control) ||
+                                       qobject_cast<design::TrackControl *>(control) ||
+                                       qobject_cast<CardCornerPicker *>(control);
+                // The scroll bars' own buttons belong to Qt.
+                if (isControl && !qobject_cast<QScrollBar *>(control->parentWidget()))
+                    EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
+            }
         }
     }
     Language::setResolved(Language::english);
