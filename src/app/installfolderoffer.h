@@ -16,6 +16,9 @@ namespace app {
 class InstallFolderOffer {
 public:
     InstallFolderOffer();
+    // The default hooks refer to this object.
+    InstallFolderOffer(const InstallFolderOffer &) = delete;
+    InstallFolderOffer &operator=(const InstallFolderOffer &) = delete;
 
     /// The running executable and where the installed copy goes; tests point both elsewhere.
     QString executable;
