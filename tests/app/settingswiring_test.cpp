@@ -1,4 +1,5 @@
 #include "app/request.h"
+#include "model/presetstore.h"
 #include "appfixture.h"
 #include "model/language.h"
 #include "model/messages.h"
@@ -65,12 +66,45 @@ TEST_F(SettingsWiringTest, SettingsItemOpensTheWindowAndSaveAppliesTheConfigurat
     EXPECT_TRUE(store.isDirty());
 }
 
-TEST_F(SettingsWiringTest, ReopenShowsTheSettings)
+TEST_F(SettingsWiringTest, ReopenShowsTheSettingsAtTheTabLastShown)
 {
     launch();
+    controller->settings().show(SettingsNav::shortcuts);
+    controller->settings().window()->hide();
     controller->reopen();
     ASSERT_NE(controller->settings().window(), nullptr);
     EXPECT_TRUE(controller->settings().window()->isVisible());
+    EXPECT_EQ(controller->settings().nav().section(), SettingsNav::shortcuts);
+}
+
+TEST_F(SettingsWiringTest, AFailedRequestOffersTheTabThatHelps)
+{
+    struct Case {
+        int status;
+        std::optional<int> tab;
+    };
+    const Case cases[] = {{402, SettingsNav::plan}, {401, SettingsNav::provider}, {500, std::nullopt}};
+    Preset fix = preset(QStringLiteral("fix"), QStringLiteral("f"));
+    ASSERT_TRUE(PresetStore::save({fix}));
+    ASSERT_TRUE(ProvidersConfig::save({{serverRow()}}));
+    storeKey(QStringLiteral("test"), QStringLiteral("sk-test"));
+    launch();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        server->route("/v1/chat/completions", FakeResponse::body(c.status, R"({"error":{"message":"no"}})"));
+        controller->settings().nav().setSection(SettingsNav::general);
+        focusEditor(QStringLiteral("Some text."), QStringLiteral("Some text."));
+        controller->run(fix, TextSource::selection);
+        ASSERT_TRUE(waitFor([&] { return !controller->isRequestRunning(); }));
+        EXPECT_EQ(hud().model().title, QStringLiteral("The AI couldn't do that"));
+        ASSERT_EQ(hud().model().action.has_value(), c.tab.has_value());
+        if (!c.tab)
+            continue;
+        EXPECT_EQ(hud().model().action->title, QStringLiteral("Open Settings"));
+        hud().model().action->run();
+        EXPECT_TRUE(controller->settings().window()->isVisible());
+        EXPECT_EQ(controller->settings().nav().section(), *c.tab);
+    }
 }
 
 } // namespace
