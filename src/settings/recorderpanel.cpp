@@ -126,6 +126,24 @@ RecorderPanel::RecorderPanel(const Trigger &trigger, input::TriggerRecorder &rec
             m_recorder.start();
     });
     connect(&m_recorder, &input::TriggerRecorder::changed, this, &RecorderPanel::recorderChanged);
+    // The caps carry an opacity effect only while they are dimmed or on their way back.
+    connect(&m_capsOpacity, &design::SpringValue::valueChanged, this, [this](qreal opacity) {
+        if (qFuzzyCompare(opacity, 1.0) && !m_capsOpacity.isMoving()) {
+            m_capsStack->setGraphicsEffect(nullptr);
+            return;
+        }
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_capsStack->graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect;
+            m_capsStack->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(opacity);
+    });
+    connect(&m_capsOpacity, &design::SpringValue::settled, this, [this] {
+        if (qFuzzyCompare(m_capsOpacity.value(), 1.0))
+            m_capsStack->setGraphicsEffect(nullptr);
+    });
+    m_capsOpacity.jumpTo(recorder.isRecording() ? recordingCapsOpacity : 1);
     refresh();
 }
 
@@ -186,16 +204,7 @@ void RecorderPanel::refresh()
     m_caption->setText(recording ? Language::pick(QStringLiteral("Listening for keys"), QStringLiteral("Đang nghe bàn phím"))
                                  : Language::pick(QStringLiteral("Shortcuts"), QStringLiteral("Phím tắt")));
     m_button->setRecording(recording);
-    if (recording) {
-        auto *dim = new QGraphicsOpacityEffect;
-        dim->setOpacity(recordingCapsOpacity);
-        if (!qobject_cast<QGraphicsOpacityEffect *>(m_capsStack->graphicsEffect()))
-            m_capsStack->setGraphicsEffect(dim);
-        else
-            delete dim;
-    } else {
-        m_capsStack->setGraphicsEffect(nullptr);
-    }
+    m_capsOpacity.animateTo(recording ? recordingCapsOpacity : 1, capsSpring);
     const QString hint = m_recorder.hint();
     m_hint->setText(!hint.isEmpty() ? hint
                                     : Language::pick(QStringLiteral("Press a combination, hold a modifier, or tap it "

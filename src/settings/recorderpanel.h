@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/motion.h"
 #include "model/trigger.h"
 
 #include <QAbstractButton>
@@ -39,6 +40,8 @@ public:
     QAbstractButton *recordButton() const;
     QString hintText() const;
     QString caption() const;
+    /// Where the caps' opacity is heading: dimmed while recording.
+    qreal capsOpacity() const { return m_capsOpacity.target(); }
 
 signals:
     void triggerRecorded(const Trigger &trigger);
@@ -57,6 +60,7 @@ private:
     RecordButton *m_button;
     design::TextLabel *m_hint;
     QVariantAnimation m_pulse;
+    design::SpringValue m_capsOpacity{1};
 };
 
 } // namespace settings

@@ -58,6 +58,7 @@ TEST_F(RecorderPanelTest, RecordsACombinationIntoTheBindingAndReturnsToIdle)
     EXPECT_EQ(panel.caption(), QStringLiteral("Listening for keys"));
     EXPECT_EQ(panel.recordButton()->text(), QStringLiteral("Esc to cancel"));
     EXPECT_EQ(panel.hintText(), recorder.hint());
+    EXPECT_DOUBLE_EQ(panel.capsOpacity(), 0.35);
 
     recorder.handleKeyDown(kK, controlFlag | optionFlag);
     ASSERT_EQ(recorded.size(), 1);
@@ -68,6 +69,7 @@ TEST_F(RecorderPanelTest, RecordsACombinationIntoTheBindingAndReturnsToIdle)
     EXPECT_EQ(panel.caption(), QStringLiteral("Shortcuts"));
     EXPECT_EQ(panel.recordButton()->text(), QStringLiteral("Record a new key"));
     EXPECT_EQ(panel.hintText(), defaultHint);
+    EXPECT_DOUBLE_EQ(panel.capsOpacity(), 1);
 
     // The same trigger again is still a recording: the binding is written again and `captured` emptied.
     panel.recordButton()->click();
