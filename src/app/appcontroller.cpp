@@ -1,5 +1,6 @@
 #include "app/appcontroller.h"
 
+#include "app/installfolderoffer.h"
 #include "app/statusicon.h"
 #include "app/texts.h"
 #include "input/capabilitystore.h"
@@ -108,6 +109,10 @@ AppController::~AppController()
 
 void AppController::launch()
 {
+    if (InstallFolderOffer move; move.isNeeded() && move.offer()) {
+        quit();
+        return;
+    }
     m_appearance.apply(Appearance::current());
     // Rewrites an unrecognised stored corner as the bottom right it is read as.
     presentation::Preview::shared().changePosition(presentation::PreviewPosition::current());
@@ -132,7 +137,10 @@ void AppController::launch()
 void AppController::installCallbacks()
 {
     m_engine.onEvent = [this](const TriggerEvent &event) { handle(event); };
-    m_engine.onUnavailable = [this](const QStringList &ids) { tellTaken(ids); };
+    m_engine.onUnavailable = [this](const QStringList &ids) {
+        tellTaken(ids);
+        emit m_settings.nav().takenShortcutsChanged();
+    };
     m_engine.frontmostBundleId = [this]() -> std::optional<QString> {
         const auto app = m_services.textAccess.frontmost.frontmost();
         return app ? app->bundleID : std::nullopt;
@@ -153,6 +161,7 @@ void AppController::installCallbacks()
     recorder.canRecord = [this] { return m_engine.isRunning(); };
     m_settings.store().setOnApply([this](const Status &saved) { applySettings(saved); });
     m_settings.onQuit = [this] { quit(); };
+    m_settings.nav().takenShortcuts = [this] { return m_engine.unavailableBindings(); };
 }
 
 void AppController::reloadConfig()

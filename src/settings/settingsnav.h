@@ -3,6 +3,9 @@
 #include "platform/userdefaults.h"
 
 #include <QObject>
+#include <QStringList>
+
+#include <functional>
 
 namespace settings {
 
@@ -33,8 +36,13 @@ public:
         emit showAdvancedChanged(show);
     }
 
+    /// The ids of the shortcuts another program holds, for the Shortcuts tab to mark; set by the application,
+    /// which emits `takenShortcutsChanged` when the set changes.
+    std::function<QStringList()> takenShortcuts;
+
 signals:
     void sectionChanged(int section);
+    void takenShortcutsChanged();
     void showAdvancedChanged(bool show);
 
 private:

@@ -29,6 +29,8 @@ public:
     const QList<Preset> &presets() const { return m_current.presets; }
     const QList<KeyBinding> &bindings() const { return m_current.bindings; }
     const ProvidersConfig &providers() const { return m_current.providers; }
+    /// The application's preset list in use (what is saved), as the shortcut summaries name presets.
+    const PresetStore &inUse() const { return m_inUse; }
 
     void setPresets(QList<Preset> presets);
     void setBindings(QList<KeyBinding> bindings);

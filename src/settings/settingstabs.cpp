@@ -3,6 +3,8 @@
 #include "design/containers.h"
 #include "design/drawing.h"
 #include "model/language.h"
+#include "bindingssection.h"
+#include "generalsection.h"
 #include "settingsnav.h"
 
 #include <QVBoxLayout>
@@ -15,9 +17,9 @@ namespace {
 
 /// Each tab's builder, by section; a tab without one shows only its title until it is built.
 constexpr std::array<TabBuilder, SettingsNav::sectionCount> builders{
-    nullptr, // general
+    buildGeneralTab, // general
     nullptr, // presets
-    nullptr, // shortcuts
+    buildShortcutsTab, // shortcuts
     nullptr, // provider
     nullptr, // plan
 };
