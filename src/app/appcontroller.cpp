@@ -130,10 +130,7 @@ void AppController::installCallbacks()
 {
     m_engine.onEvent = [this](const TriggerEvent &event) { handle(event); };
     m_engine.onUnavailable = [this](const QStringList &ids) { tellTaken(ids); };
-    m_engine.frontmostBundleId = [this]() -> std::optional<QString> {
-        const auto app = m_services.textAccess.frontmost.frontmost();
-        return app ? app->bundleID : std::nullopt;
-    };
+    m_engine.frontmostApp = [this] { return m_services.textAccess.frontmost.frontmost(); };
     auto &recorder = input::TriggerRecorder::shared();
     recorder.onStart = [this] {
         m_engine.setRecordingHandler([](platform::KeyEvent::Type type, quint16 code, quint64 flags) {

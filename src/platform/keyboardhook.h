@@ -15,6 +15,8 @@ struct KeyEvent {
     quint16 keyCode = 0;
     /// The four modifier flags (macOS masks) held after the event.
     quint64 flags = 0;
+    /// When the event happened, in milliseconds on the display's clock; 0 when unknown.
+    qint64 timeMs = 0;
 };
 
 /// A key with exactly these modifier flags held.
@@ -33,6 +35,7 @@ class KeyboardHook {
 public:
     using Handler = std::function<Verdict(const KeyEvent &)>;
     using UnavailableHandler = std::function<void(const std::vector<KeyCombo> &)>;
+    using GrabLostHandler = std::function<void()>;
 
     KeyboardHook() = default;
     KeyboardHook(const KeyboardHook &) = delete;
@@ -52,6 +55,10 @@ public:
     /// modifier changes reach no application (leader armed, recording a shortcut).
     virtual void setExclusive(bool exclusive) = 0;
     virtual void setUnavailableHandler(UnavailableHandler handler) = 0;
+    /// Called (main thread) when the hook stopped holding keys back on its own while exclusive: the handler
+    /// did not answer in time, or the display connection was lost and a fresh one taken. Keys since then
+    /// reached the applications; exclusive must be asked for again.
+    virtual void setGrabLostHandler(GrabLostHandler handler) = 0;
 };
 
 } // namespace platform

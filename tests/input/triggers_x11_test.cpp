@@ -136,7 +136,7 @@ TEST_F(TriggersX11Test, GrabbedComboOutOfScopeIsReplayedToTheField)
     auto fix = binding("fix", Trigger::keyCombo(kK, {ModifierKind::control, ModifierKind::option}), TriggerAction::runPreset("fix"));
     fix.appScope = AppScope::only({"org.kde.kate"});
     engine.setBindings({fix});
-    engine.frontmostBundleId = [] { return std::optional<QString>("org.gnome.gedit"); };
+    engine.frontmostApp = [] { return platform::RunningApp{QString("org.gnome.gedit")}; };
     xdotool({"key", "ctrl+alt+k"});
     EXPECT_TRUE(waitFor([&] { return keys.contains(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier); }));
     EXPECT_TRUE(waitForEvents({}));

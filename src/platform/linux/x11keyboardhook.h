@@ -29,6 +29,7 @@ public:
     void setCombos(const std::vector<KeyCombo> &combos) override;
     void setExclusive(bool exclusive) override;
     void setUnavailableHandler(UnavailableHandler handler) override { m_unavailable = std::move(handler); }
+    void setGrabLostHandler(GrabLostHandler handler) override { m_grabLost = std::move(handler); }
 
     /// Whether the whole keyboard is grabbed right now (exclusive and the display agreed). Any thread.
     bool holdsKeyboard() const { return m_holdsKeyboard && *m_holdsKeyboard; }
@@ -42,6 +43,7 @@ private:
     QObject m_context;   // main-thread receiver of the worker's deliveries
     Handler m_handler;
     UnavailableHandler m_unavailable;
+    GrabLostHandler m_grabLost;
     std::vector<KeyCombo> m_combos;
     bool m_exclusive = false;
     std::unique_ptr<Worker> m_worker;
