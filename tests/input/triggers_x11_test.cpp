@@ -3,6 +3,7 @@
 #include "input/triggerengine.h"
 #include "input/triggerrecorder.h"
 #include "platform/keycodes.h"
+#include "platform/linux/x11frontmostapp.h"
 #include "platform/linux/x11globalhotkey.h"
 #include "platform/linux/x11keyboardhook.h"
 #include "platform/linux/x11keysender.h"
@@ -10,6 +11,7 @@
 #include "support/waitfor.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -35,19 +37,25 @@ void xdotool(const QStringList &arguments)
     ASSERT_EQ(process.exitCode(), 0) << arguments.join(' ').toStdString();
 }
 
-// Records the key presses the field receives.
+// Records the key presses and releases the field receives.
 class KeyLog : public QObject {
 public:
     QList<std::pair<int, Qt::KeyboardModifiers>> presses;
+    QList<int> releases;
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress) {
-            const auto *key = static_cast<QKeyEvent *>(event);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (event->type() == QEvent::KeyPress)
             presses.append({key->key(), key->modifiers()});
-        }
+        else if (event->type() == QEvent::KeyRelease)
+            releases.append(key->key());
         return false;
     }
     bool contains(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) const { return presses.contains({key, mods}); }
+    bool pressed(int key) const
+    {
+        return std::any_of(presses.begin(), presses.end(), [key](const auto &press) { return press.first == key; });
+    }
 };
 
 KeyBinding binding(QString id, Trigger trigger, TriggerAction action, bool passthrough = true, qint64 timeoutMs = 60000)
@@ -261,4 +269,66 @@ TEST_F(TriggersX11Test, CombinationOwnedByAnotherProgramIsReportedUnavailable)
     EXPECT_TRUE(waitFor([&] { return unavailable == QStringList{"taken"}; }));
     xdotool({"key", "ctrl+alt+k"});
     EXPECT_TRUE(waitForEvents({TriggerEvent::palette()}));
+}
+
+TEST_F(TriggersX11Test, WhileHoldArmedOnlyTheChordIsKeptAndEveryOtherKeyReachesTheFieldWithItsRelease)
+{
+    engine.setBindings({binding("hold", Trigger::modifierHold({ModifierKind::control, ModifierSide::right}),
+                                TriggerAction::enterLeader())});
+    xdotool({"keydown", "Control_R"});
+    ASSERT_TRUE(waitFor([&] { return hook.holdsKeyboard(); }));
+    xdotool({"key", "shift"});
+    EXPECT_TRUE(waitFor([&] { return keys.releases.contains(Qt::Key_Shift); }));
+    xdotool({"key", "b"});
+    EXPECT_TRUE(waitFor([&] { return keys.releases.contains(Qt::Key_B); }));
+    EXPECT_TRUE(keys.pressed(Qt::Key_B));
+    xdotool({"keyup", "Control_R"});
+    EXPECT_TRUE(waitFor([&] { return keys.releases.contains(Qt::Key_Control); }));
+    EXPECT_TRUE(waitForEvents({TriggerEvent::leaderArmed(TextSource::selection), TriggerEvent::leaderDisarmed()}));
+
+    // A chord key is kept from the field, its release too.
+    events.clear();
+    keys.releases.clear();
+    xdotool({"keydown", "Control_R"});
+    ASSERT_TRUE(waitFor([&] { return hook.holdsKeyboard(); }));
+    xdotool({"key", "a"});
+    xdotool({"keyup", "Control_R"});
+    EXPECT_TRUE(waitFor([&] { return keys.releases.contains(Qt::Key_Control); }));
+    EXPECT_TRUE(waitForEvents({TriggerEvent::leaderArmed(TextSource::selection), TriggerEvent::chord(kA, TextSource::selection)}));
+    EXPECT_FALSE(keys.pressed(Qt::Key_A));
+    EXPECT_FALSE(keys.releases.contains(Qt::Key_A));
+}
+
+TEST_F(TriggersX11Test, ShortcutWhileOurOwnWindowIsInFrontReachesThatWindow)
+{
+    platform::X11FrontmostApp frontmost;
+    engine.frontmostApp = [&] { return frontmost.frontmost(); };
+    const auto forget = qScopeGuard([&] { engine.frontmostApp = nullptr; });
+    engine.setBindings({binding("fix", Trigger::keyCombo(kK, {ModifierKind::control, ModifierKind::option}),
+                                TriggerAction::runPreset("fix"))});
+    xdotool({"key", "ctrl+alt+k"});
+    EXPECT_TRUE(waitFor([&] { return keys.contains(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier); }));
+    EXPECT_TRUE(waitForEvents({}));
+}
+
+// The main thread stalls past the verdict deadline while the leader is armed: the key it missed is typed once,
+// and the next chord key is typed too instead of firing, since the engine learned that the grab was dropped.
+TEST_F(TriggersX11Test, StalledMainThreadDropsTheLeaderAndAChordKeyIsOnlyTyped)
+{
+    engine.setBindings({binding("leader", leftAltDoubleTap, TriggerAction::enterLeader(), true)});
+    ASSERT_NO_FATAL_FAILURE(armByDoubleTap());
+    QProcess typing;
+    typing.start(QStringLiteral("xdotool"), {"key", "b"});
+    ASSERT_TRUE(typing.waitForStarted());
+    // Stall until the hook gave up waiting for this thread and let go of the keyboard.
+    QElapsedTimer stalled;
+    stalled.start();
+    while (hook.holdsKeyboard() && stalled.elapsed() < deadlineMs)
+        QThread::yieldCurrentThread();
+    ASSERT_FALSE(hook.holdsKeyboard());
+    ASSERT_TRUE(waitFor([&] { return typing.state() == QProcess::NotRunning; }));
+    EXPECT_TRUE(waitFor([&] { return field.text() == QLatin1String("b"); })) << field.text().toStdString();
+    xdotool({"key", "a"});
+    EXPECT_TRUE(waitFor([&] { return field.text() == QLatin1String("ba"); })) << field.text().toStdString();
+    EXPECT_TRUE(waitForEvents({TriggerEvent::leaderArmed(TextSource::selection), TriggerEvent::leaderDisarmed()}));
 }

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -29,6 +30,9 @@ namespace {
 constexpr unsigned lockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 // How often a refused keyboard grab (another client holds one, a menu is open) is tried again.
 constexpr int grabRetryMs = 50;
+// How long the keyboard stays grabbed, once no longer wanted, for the releases of keys whose presses were held
+// back; a release that never comes (it slipped past between two grabs) cannot keep the keyboard longer.
+constexpr int releaseWaitMs = 1000;
 // How many of our own synthetic events are remembered to recognise them when a grab delivers them.
 constexpr size_t rememberedSynthetic = 64;
 
@@ -153,8 +157,7 @@ private:
             [[maybe_unused]] auto drained = read(m_wakeFd, &count, sizeof count);
         }
         // Leave nothing grabbed, whatever state the engine was in.
-        XUngrabKeyboard(m_display, CurrentTime);
-        setExclusiveActive(false);
+        ungrabKeyboard();
         ungrabCombos();
         XSync(m_display, False);
     }
@@ -173,14 +176,31 @@ private:
         if (combosChanged || m_firstPass)
             grabCombos(combos);
         m_firstPass = false;
-        if (wantExclusive && !m_exclusiveActive)
-            grabKeyboard();
-        else if (!wantExclusive && m_exclusiveActive) {
-            XUngrabKeyboard(m_display, CurrentTime);
-            setExclusiveActive(false);
+        bool waiting = false;
+        if (wantExclusive) {
+            m_releaseWait.reset();
+            if (!m_exclusiveActive)
+                grabKeyboard();
+            waiting = !m_exclusiveActive;
+        } else if (m_exclusiveActive) {
+            // Keys held back while exclusive keep their releases from the application too.
+            if (!m_swallowed.empty() && !m_releaseWait)
+                m_releaseWait = std::chrono::steady_clock::now() + std::chrono::milliseconds(releaseWaitMs);
+            if (m_swallowed.empty() || std::chrono::steady_clock::now() >= *m_releaseWait)
+                ungrabKeyboard();
+            else
+                waiting = true;
         }
         XFlush(m_display);
-        return wantExclusive && !m_exclusiveActive;
+        return waiting;
+    }
+
+    void ungrabKeyboard()
+    {
+        XUngrabKeyboard(m_display, CurrentTime);
+        setExclusiveActive(false);
+        m_swallowed.clear();
+        m_releaseWait.reset();
     }
 
     void grabCombos(const std::vector<KeyCombo> &combos)
@@ -251,7 +271,7 @@ private:
             case XI_RawKeyRelease: rawKey(unsigned(raw->detail), false, raw->time); break;
             case XI_RawButtonPress:
                 if (raw->detail == Button1 || raw->detail == Button3)
-                    observe({KeyEvent::Type::mouseDown, 0, flags()});
+                    observe({KeyEvent::Type::mouseDown, 0, flags(), displayTime(raw->time)});
                 break;
             }
             XFreeEventData(m_display, &event.xcookie);
@@ -275,49 +295,67 @@ private:
         if (!mac)
             return;
         if (isModifierKey(*mac)) {
-            modifierChanged(*mac, press, synthetic);
+            if (modifierChanged(*mac, press) && !synthetic)
+                observe({KeyEvent::Type::flagsChanged, *mac, flags(), displayTime(time)});
             return;
         }
         // A grabbed key is decided when the grab delivers it.
         if (!press || synthetic || m_exclusiveActive || isGrabbed(keycode))
             return;
-        observe({KeyEvent::Type::keyDown, *mac, flags()});
+        observe({KeyEvent::Type::keyDown, *mac, flags(), displayTime(time)});
     }
 
     // The server sends no raw events to the client whose grab holds the keyboard: while we hold it, the
     // grabbed events tell the modifiers. Only a change counts, so an event seen both ways counts once (and
     // a release the XTEST device repeats, too).
-    void modifierChanged(quint16 mac, bool press, bool synthetic)
+    bool modifierChanged(quint16 mac, bool press)
     {
-        const bool changed = press ? m_held.insert(mac).second : m_held.erase(mac) > 0;
-        if (changed && !synthetic)
-            observe({KeyEvent::Type::flagsChanged, mac, flags()});
+        return press ? m_held.insert(mac).second : m_held.erase(mac) > 0;
+    }
+
+    // Hands a grabbed event on to the application, or keeps it, pairing each held-back press with its release.
+    void settle(unsigned keycode, bool press, Verdict verdict)
+    {
+        if (verdict == Verdict::pass) {
+            if (press)
+                m_swallowed.erase(keycode);
+            replay();
+            return;
+        }
+        if (press)
+            m_swallowed.insert(keycode);
+        XAllowEvents(m_display, SyncKeyboard, CurrentTime);
     }
 
     void grabbedPress(const XKeyEvent &event)
     {
         const auto mac = KeyCodes::macFromX11(event.keycode);
         const bool synthetic = takeSynthetic(event.time, event.keycode, true);
-        if (mac && isModifierKey(*mac))
-            modifierChanged(*mac, true, synthetic);
+        const qint64 time = displayTime(event.time);
         if (synthetic || !mac) {
+            if (mac && isModifierKey(*mac))
+                modifierChanged(*mac, true);
             replay();
             return;
         }
         if (isModifierKey(*mac)) {
-            // While exclusive, modifier changes reach no application.
-            if (m_exclusiveActive)
-                XAllowEvents(m_display, SyncKeyboard, CurrentTime);
-            else
+            // Modifier changes reach the application unless the engine keeps them (recording a shortcut).
+            const bool changed = modifierChanged(*mac, true);
+            if (!m_exclusiveActive) {
+                if (changed)
+                    observe({KeyEvent::Type::flagsChanged, *mac, flags(), time});
                 replay();
+                return;
+            }
+            const bool kept = m_swallowed.count(event.keycode) > 0;
+            settle(event.keycode, true,
+                   changed ? decide({KeyEvent::Type::flagsChanged, *mac, flags(), time})
+                           : (kept ? Verdict::swallow : Verdict::pass));
             return;
         }
-        if (decide({KeyEvent::Type::keyDown, *mac, flags()}) == Verdict::pass) {
-            replay();
-            return;
-        }
-        if (m_exclusiveActive) {
-            XAllowEvents(m_display, SyncKeyboard, CurrentTime);
+        const Verdict verdict = decide({KeyEvent::Type::keyDown, *mac, flags(), time});
+        if (verdict == Verdict::pass || m_exclusiveActive) {
+            settle(event.keycode, true, verdict);
             return;
         }
         bool wantExclusive;
@@ -328,8 +366,10 @@ private:
         if (wantExclusive) {
             // The key armed the leader: turn the passive grab into the keyboard grab without a gap.
             grabKeyboard();
-            if (m_exclusiveActive)
+            if (m_exclusiveActive) {
+                m_swallowed.insert(event.keycode);
                 return;
+            }
         }
         XAllowEvents(m_display, AsyncKeyboard, CurrentTime);
         // Without this the rest of the passive grab would keep the modifiers' releases from the application.
@@ -337,18 +377,34 @@ private:
         XFlush(m_display);
     }
 
+    // A release passes unless its press was held back.
     void grabbedRelease(const XKeyEvent &event)
     {
         if (!m_exclusiveActive)
             return;
         const bool synthetic = takeSynthetic(event.time, event.keycode, false);
         const auto mac = KeyCodes::macFromX11(event.keycode);
-        if (mac && isModifierKey(*mac))
-            modifierChanged(*mac, false, synthetic);
-        if (synthetic)
+        if (mac && isModifierKey(*mac) && modifierChanged(*mac, false) && !synthetic)
+            observe({KeyEvent::Type::flagsChanged, *mac, flags(), displayTime(event.time)});
+        if (synthetic) {
             replay();
-        else
+            return;
+        }
+        const bool kept = m_swallowed.erase(event.keycode) > 0;
+        if (kept)
             XAllowEvents(m_display, SyncKeyboard, CurrentTime);
+        else
+            replay();
+    }
+
+    // The display's 32-bit millisecond clock, widened so that it keeps counting past its wrap.
+    qint64 displayTime(Time time)
+    {
+        const quint32 now = quint32(time);
+        if (now < m_lastTime && m_lastTime - now > 0x80000000u)
+            m_timeEpoch += qint64(1) << 32;
+        m_lastTime = now;
+        return m_timeEpoch + now;
     }
 
     void setExclusiveActive(bool active)
@@ -424,9 +480,18 @@ private:
         if (!pending->done) {
             pending->abandoned = true;
             // A main thread that stopped answering must not keep the keyboard captive: drop the keyboard
-            // grab until it asks again.
-            std::lock_guard commands(m_mutex);
-            m_wantExclusive = false;
+            // grab until it asks again, and say so, since keys now reach the applications.
+            {
+                std::lock_guard commands(m_mutex);
+                m_wantExclusive = false;
+            }
+            QMetaObject::invokeMethod(
+                &m_hook.m_context,
+                [hook = &m_hook, alive = m_alive] {
+                    if (*alive && hook->m_grabLost)
+                        hook->m_grabLost();
+                },
+                Qt::QueuedConnection);
             return Verdict::pass;
         }
         return pending->verdict;
@@ -451,6 +516,10 @@ private:
     bool m_grabFailureLogged = false;
     std::vector<Grab> m_grabs;
     std::set<quint16> m_held;   // modifier keys down, as macOS codes
+    std::set<unsigned> m_swallowed;   // X11 key codes whose press was held back and whose release is awaited
+    std::optional<std::chrono::steady_clock::time_point> m_releaseWait;
+    quint32 m_lastTime = 0;
+    qint64 m_timeEpoch = 0;
     std::deque<Seen> m_synthetic;
     std::thread m_thread;
 };
