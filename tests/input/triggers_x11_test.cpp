@@ -37,11 +37,12 @@ void xdotool(const QStringList &arguments)
     ASSERT_EQ(process.exitCode(), 0) << arguments.join(' ').toStdString();
 }
 
-// Records the key presses and releases the field receives.
+// Records the key presses and releases the field receives, and the display's time of each.
 class KeyLog : public QObject {
 public:
     QList<std::pair<int, Qt::KeyboardModifiers>> presses;
     QList<int> releases;
+    QList<quint64> times;
     bool eventFilter(QObject *, QEvent *event) override
     {
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -49,6 +50,9 @@ public:
             presses.append({key->key(), key->modifiers()});
         else if (event->type() == QEvent::KeyRelease)
             releases.append(key->key());
+        else
+            return false;
+        times.append(key->timestamp());
         return false;
     }
     bool contains(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) const { return presses.contains({key, mods}); }
@@ -206,6 +210,20 @@ TEST_F(TriggersX11Test, OurOwnSyntheticChordPassesUntouched)
     xdotool({"key", "ctrl+c"});
     EXPECT_TRUE(waitForEvents({TriggerEvent::preset("copy", TextSource::selection)}));
     EXPECT_FALSE(keys.contains(Qt::Key_C, Qt::ControlModifier));
+}
+
+TEST_F(TriggersX11Test, SyntheticChordPausesBetweenItsEvents)
+{
+    platform::X11KeySender sender(marker);
+    keys.times.clear();
+    QElapsedTimer posting;
+    posting.start();
+    ASSERT_TRUE(sender.postChord(kC, controlFlag));
+    EXPECT_GE(posting.elapsed(), 75);
+    ASSERT_TRUE(waitFor([&] { return keys.times.size() >= 4; }));
+    ASSERT_EQ(keys.times.size(), 4);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_GE(keys.times[i] - keys.times[i - 1], 15u) << "between events " << i - 1 << " and " << i;
 }
 
 TEST_F(TriggersX11Test, RescueHotKeyWorksWhileTheEngineIsStopped)
