@@ -259,8 +259,8 @@ TEST_F(TriggerHandlingTest, TheResultGoesWhereTheUserStillIs)
         bool onClipboard;
         bool recorded;
     };
-    const platform::RunningApp editor{QStringLiteral("org.example.editor"), QStringLiteral("Editor"), 4242};
-    const platform::RunningApp other{QStringLiteral("org.example.other"), QStringLiteral("Other"), 77};
+    const platform::RunningApp editor{QStringLiteral("org.example.editor"), QStringLiteral("Editor"), 4242, {}};
+    const platform::RunningApp other{QStringLiteral("org.example.other"), QStringLiteral("Other"), 77, {}};
     const Case cases[] = {
         {"same window", editor, "Notes", platform::FakeTextElement::Write::applies, "Preset fix", true, false, true},
         {"another window of the editor", editor, "Other notes", platform::FakeTextElement::Write::applies,

@@ -376,7 +376,7 @@ TEST_F(TriggerEngineTest, OwnWindowInFrontIsKnownByProcessWhateverItsClass)
     platform::FakeFrontmostApp apps;
     engine.frontmostApp = [&] { return apps.frontmost(); };
     engine.setBindings({ctrlAltK});
-    apps.set(platform::RunningApp{QString("org.kde.kate"), QString("Kate"), 4242});
+    apps.set(platform::RunningApp{QString("org.kde.kate"), QString("Kate"), 4242, {}});
     run(pressCtrlAltK, "another application in front");
     EXPECT_EQ(events, std::vector<TriggerEvent>{TriggerEvent::preset("fix", sel)});
 

@@ -1,4 +1,5 @@
 // Global shortcuts on a real X display: xdotool types into a Qt text field while the engine listens.
+#include "input/childprocess.h"
 #include "input/triggerclock.h"
 #include "input/triggerengine.h"
 #include "input/triggerrecorder.h"
@@ -20,6 +21,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 using namespace platform::KeyCodes;
 
@@ -148,7 +151,9 @@ TEST_F(TriggersX11Test, GrabbedComboOutOfScopeIsReplayedToTheField)
     auto fix = binding("fix", Trigger::keyCombo(kK, {ModifierKind::control, ModifierKind::option}), TriggerAction::runPreset("fix"));
     fix.appScope = AppScope::only({"org.kde.kate"});
     engine.setBindings({fix});
-    engine.frontmostApp = [] { return platform::RunningApp{QString("org.gnome.gedit")}; };
+    platform::RunningApp gedit;
+    gedit.bundleID = QStringLiteral("org.gnome.gedit");
+    engine.frontmostApp = [gedit] { return gedit; };
     xdotool({"key", "ctrl+alt+k"});
     EXPECT_TRUE(waitFor([&] { return keys.contains(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier); }));
     EXPECT_TRUE(waitForEvents({}));
@@ -349,4 +354,60 @@ TEST_F(TriggersX11Test, StalledMainThreadDropsTheLeaderAndAChordKeyIsOnlyTyped)
     xdotool({"key", "a"});
     EXPECT_TRUE(waitFor([&] { return field.text() == QLatin1String("ba"); })) << field.text().toStdString();
     EXPECT_TRUE(waitForEvents({TriggerEvent::leaderArmed(TextSource::selection), TriggerEvent::leaderDisarmed()}));
+}
+
+// A process whose hook holds the keyboard and that then stops (a debugger, SIGSTOP) frees the keyboard
+// within about a second, while still stopped; when it runs again its leader has ended and a fresh hook works.
+class StoppedHookTest : public TriggersX11Test {
+protected:
+    void startHolder()
+    {
+        holder = std::make_unique<ChildProcess>(QStringLiteral(TVX_HOOK_HOLDER), QStringList(),
+                                                QProcessEnvironment::systemEnvironment());
+        ASSERT_TRUE(waitFor([&] { return holder->lines().contains("ready"); }));
+    }
+    int count(const char *line) const { return int(holder->lines().count(QString::fromLatin1(line))); }
+    void stop() { ASSERT_EQ(::kill(pid_t(holder->process().processId()), SIGSTOP), 0); }
+    void resume() { ::kill(pid_t(holder->process().processId()), SIGCONT); }
+    // Typing while the holder is stopped reaches the field. The first key may still go to the stopped hook,
+    // which held the keyboard when it came.
+    void expectTypingReachesFieldWhileStopped(const QString &text)
+    {
+        QProcess typing;
+        typing.start(QStringLiteral("xdotool"), {"type", "--delay", "20", text});
+        EXPECT_TRUE(waitFor([&] { return field.text().endsWith(text.mid(1)); })) << field.text().toStdString();
+        EXPECT_TRUE(waitFor([&] { return typing.state() == QProcess::NotRunning; }));
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(holder->process().processId()));
+        ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(stat.readAll().contains(") T ")) << "the holder ran again meanwhile";
+    }
+    std::unique_ptr<ChildProcess> holder;
+};
+
+TEST_F(StoppedHookTest, StoppedWithTheLeaderArmed)
+{
+    ASSERT_NO_FATAL_FAILURE(startHolder());
+    xdotool({"key", "--delay", "40", "Alt_L", "Alt_L"});
+    ASSERT_TRUE(waitFor([&] { return count("armed") == 1; }));
+    ASSERT_NO_FATAL_FAILURE(stop());
+    const auto guard = qScopeGuard([&] { resume(); });
+    expectTypingReachesFieldWhileStopped(QStringLiteral("abc"));
+    resume();
+    EXPECT_TRUE(waitFor([&] { return count("disarmed") == 1; }));
+    xdotool({"key", "--delay", "40", "Alt_L", "Alt_L"});
+    EXPECT_TRUE(waitFor([&] { return count("armed") == 2; }));
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitFor([&] { return count("disarmed") == 2; }));
+}
+
+TEST_F(StoppedHookTest, StoppedAndThenAGrabbedCombinationPressed)
+{
+    ASSERT_NO_FATAL_FAILURE(startHolder());
+    ASSERT_NO_FATAL_FAILURE(stop());
+    const auto guard = qScopeGuard([&] { resume(); });
+    xdotool({"key", "ctrl+alt+k"});
+    expectTypingReachesFieldWhileStopped(QStringLiteral("xyz"));
+    resume();
+    xdotool({"key", "ctrl+alt+k"});
+    EXPECT_TRUE(waitFor([&] { return count("preset") >= 1; }));
 }

@@ -5,6 +5,9 @@
 #include "platform/syntheticeventmarker.h"
 #include "x11errortrap.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include <chrono>
@@ -16,7 +19,11 @@
 #include <thread>
 
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
@@ -33,6 +40,9 @@ constexpr int grabRetryMs = 50;
 // How long the keyboard stays grabbed, once no longer wanted, for the releases of keys whose presses were held
 // back; a release that never comes (it slipped past between two grabs) cannot keep the keyboard longer.
 constexpr int releaseWaitMs = 1000;
+// How often the watchdog hears from the hook while it holds the keyboard; it acts after a second of silence.
+constexpr auto heartbeatInterval = std::chrono::milliseconds(250);
+constexpr char watchdogName[] = "tavrenix-keyboard-watchdog";
 // How many of our own synthetic events are remembered to recognise them when a grab delivers them.
 constexpr size_t rememberedSynthetic = 64;
 
@@ -73,6 +83,88 @@ Display *openHookDisplay(int *xiOpcode)
     return display;
 }
 
+// The watchdog program: beside the application, else where the build put it.
+QString watchdogPath()
+{
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(watchdogName));
+    return QFileInfo(beside).isExecutable() ? beside : QStringLiteral(TVX_KEYBOARD_WATCHDOG);
+}
+
+/// A watchdog process of ours that ends the hook's display connection, and with it every grab, when the hook
+/// holds the keyboard but can no longer answer (its process stopped, its thread hung). See its own source.
+class Watchdog {
+public:
+    Watchdog(Display *display)
+    {
+        // Any resource of the hook's connection names that connection to XKillClient.
+        m_resource = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, CopyFromParent, InputOnly,
+                                   CopyFromParent, 0, nullptr);
+        XSync(display, False);
+        // A socket rather than a pipe: a watchdog that died must not take this process with it (SIGPIPE).
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+            return;
+        const QByteArray path = QFile::encodeName(watchdogPath());
+        const QByteArray resource = QByteArray::number(qulonglong(m_resource));
+        char *const argv[] = {const_cast<char *>(path.constData()), const_cast<char *>(resource.constData()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+        const int failed = posix_spawn(&m_pid, path.constData(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[0]);
+        if (failed) {
+            log(QStringLiteral("không chạy được ") + QString::fromLocal8Bit(path) + QStringLiteral(": bàn phím không có "
+                                                                                        "người canh khi tiến trình bị dừng"));
+            close(fds[1]);
+            m_pid = 0;
+            return;
+        }
+        m_fd = fds[1];
+    }
+
+    ~Watchdog()
+    {
+        if (m_fd >= 0)
+            close(m_fd);   // its end of input ends it
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    /// The hook now holds the keyboard (and is alive), or let it go.
+    void holding(bool held)
+    {
+        m_held = held;
+        tell(held ? 'G' : 'R');
+    }
+
+    /// While the keyboard is held, tells the watchdog the hook still answers, at most every heartbeatInterval.
+    void heartbeat()
+    {
+        if (m_held && std::chrono::steady_clock::now() - m_lastTold >= heartbeatInterval)
+            tell('G');
+    }
+
+    bool held() const { return m_held; }
+
+private:
+    void tell(char message)
+    {
+        m_lastTold = std::chrono::steady_clock::now();
+        // A full buffer drops a heartbeat rather than blocking the hook.
+        if (m_fd >= 0)
+            [[maybe_unused]] auto sent = send(m_fd, &message, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+
+    Window m_resource = None;
+    pid_t m_pid = 0;
+    int m_fd = -1;
+    bool m_held = false;
+    std::chrono::steady_clock::time_point m_lastTold;
+};
+
 struct PendingVerdict {
     std::mutex mutex;
     std::condition_variable answered;
@@ -88,8 +180,10 @@ public:
     Worker(X11KeyboardHook &hook, Display *display, int xiOpcode)
         : m_hook(hook), m_alive(hook.m_alive), m_display(display), m_xiOpcode(xiOpcode),
           m_root(DefaultRootWindow(display)), m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-          m_wantedCombos(hook.m_combos), m_wantExclusive(hook.m_exclusive)
+          m_wantedCombos(hook.m_combos), m_wantExclusive(hook.m_exclusive), m_watchdog(display)
     {
+        // A lost connection (the watchdog ended it) ends this worker instead of the process.
+        XSetIOErrorExitHandler(m_display, [](Display *, void *worker) { static_cast<Worker *>(worker)->m_lost = true; }, this);
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
         XISetMask(bits, XI_RawKeyPress);
         XISetMask(bits, XI_RawKeyRelease);
@@ -105,7 +199,11 @@ public:
         m_stopping = true;
         wake();
         m_thread.join();
-        XCloseDisplay(m_display);
+        // Xlib keeps a lost connection locked (it expected the process to end): only its socket is closed.
+        if (m_lost)
+            close(ConnectionNumber(m_display));
+        else
+            XCloseDisplay(m_display);
         close(m_wakeFd);
     }
 
@@ -143,18 +241,35 @@ private:
 
     void run()
     {
-        while (!m_stopping) {
+        while (!m_stopping && !m_lost) {
             const bool retrying = applyCommands();
+            m_watchdog.heartbeat();
             if (XPending(m_display) > 0) {
                 XEvent event;
                 XNextEvent(m_display, &event);
                 handle(event);
                 continue;
             }
+            if (m_lost)
+                break;
             pollfd fds[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-            poll(fds, 2, retrying ? grabRetryMs : -1);
+            const int heartbeatMs = int(heartbeatInterval.count());
+            poll(fds, 2, retrying ? grabRetryMs : m_exclusiveActive ? heartbeatMs : -1);
             uint64_t count;
             [[maybe_unused]] auto drained = read(m_wakeFd, &count, sizeof count);
+        }
+        if (m_lost) {
+            // The display let go of every grab with the connection; a fresh hook takes over.
+            setExclusiveActive(false);
+            log(QStringLiteral("mất kết nối theo dõi bàn phím; mở lại"));
+            QMetaObject::invokeMethod(
+                &m_hook.m_context,
+                [hook = &m_hook, alive = m_alive] {
+                    if (*alive)
+                        hook->restart();
+                },
+                Qt::QueuedConnection);
+            return;
         }
         // Leave nothing grabbed, whatever state the engine was in.
         ungrabKeyboard();
@@ -353,6 +468,11 @@ private:
                            : (kept ? Verdict::swallow : Verdict::pass));
             return;
         }
+        // A key that waited while this process could not run (stopped, or debugged) may come from a connection
+        // the watchdog has since ended: one round trip tells, before the key can fire anything.
+        XSync(m_display, False);
+        if (m_lost)
+            return;
         const Verdict verdict = decide({KeyEvent::Type::keyDown, *mac, flags(), time});
         if (verdict == Verdict::pass || m_exclusiveActive) {
             settle(event.keycode, true, verdict);
@@ -411,6 +531,8 @@ private:
     {
         m_exclusiveActive = active;
         *m_hook.m_holdsKeyboard = active;
+        if (active != m_watchdog.held())
+            m_watchdog.holding(active);
     }
 
     void replay()
@@ -475,8 +597,10 @@ private:
             Qt::QueuedConnection);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(verdictTimeoutMs);
         std::unique_lock lock(pending->mutex);
-        while (!pending->done && !m_stopping && std::chrono::steady_clock::now() < deadline)
+        while (!pending->done && !m_stopping && std::chrono::steady_clock::now() < deadline) {
             pending->answered.wait_for(lock, std::chrono::milliseconds(20));
+            m_watchdog.heartbeat();
+        }
         if (!pending->done) {
             pending->abandoned = true;
             // A main thread that stopped answering must not keep the keyboard captive: drop the keyboard
@@ -504,6 +628,7 @@ private:
     const Window m_root;
     const int m_wakeFd;
     std::atomic<bool> m_stopping = false;
+    std::atomic<bool> m_lost = false;   // the display connection is gone
 
     std::mutex m_mutex;   // guards the three wanted values below
     std::vector<KeyCombo> m_wantedCombos;
@@ -521,6 +646,7 @@ private:
     quint32 m_lastTime = 0;
     qint64 m_timeEpoch = 0;
     std::deque<Seen> m_synthetic;
+    Watchdog m_watchdog;
     std::thread m_thread;
 };
 
@@ -536,6 +662,10 @@ bool X11KeyboardHook::start(Handler handler)
     if (m_worker)
         return true;
     X11ErrorTrap::install();
+    // Xlib's own handler of a lost connection ends the process; each connection's exit handler decides now
+    // (still the process's end for every connection but the hook's).
+    static std::once_flag ioHandler;
+    std::call_once(ioHandler, [] { XSetIOErrorHandler([](Display *) { return 0; }); });
     int xiOpcode = 0;
     Display *display = openHookDisplay(&xiOpcode);
     if (!display) {
@@ -555,6 +685,20 @@ void X11KeyboardHook::stop()
     *m_alive = false;
     m_worker.reset();
     m_handler = {};
+}
+
+void X11KeyboardHook::restart()
+{
+    m_worker.reset();
+    // Exclusive must be asked for again: whoever wanted it hears that the grab was lost.
+    m_exclusive = false;
+    int xiOpcode = 0;
+    if (Display *display = openHookDisplay(&xiOpcode))
+        m_worker = std::make_unique<Worker>(*this, display, xiOpcode);
+    else
+        log(QStringLiteral("không mở lại được kết nối theo dõi bàn phím"));
+    if (m_grabLost)
+        m_grabLost();
 }
 
 void X11KeyboardHook::setCombos(const std::vector<KeyCombo> &combos)

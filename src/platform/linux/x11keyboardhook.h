@@ -16,6 +16,8 @@ class SyntheticEventMarker;
 /// a grab of the whole keyboard; keys the handler passes are replayed to the focused window. Runs on its
 /// own connection and thread, so a busy main thread freezes the keyboard at most `verdictTimeoutMs`, after
 /// which the key passes. Events listed in the marker (our own synthetic keys) pass untouched and unseen.
+/// A watchdog process of ours ends the hook's connection when the keyboard stays held by a hook that cannot
+/// answer (the process stopped, the thread hung); the hook then starts afresh and reports the grab lost.
 class X11KeyboardHook final : public KeyboardHook {
 public:
     static constexpr int verdictTimeoutMs = 500;
@@ -39,6 +41,7 @@ public:
 
 private:
     class Worker;
+    void restart();
     SyntheticEventMarker &m_marker;
     QObject m_context;   // main-thread receiver of the worker's deliveries
     Handler m_handler;
