@@ -51,8 +51,9 @@ public:
     /// The combinations that reach the handler before any application; replaces the earlier list. Those
     /// another program already owns are reported to the unavailable handler (main thread).
     virtual void setCombos(const std::vector<KeyCombo> &combos) = 0;
-    /// While exclusive, every key press reaches the handler before any application, and other keys and
-    /// modifier changes reach no application (leader armed, recording a shortcut).
+    /// While exclusive, every key press and modifier change reaches the handler before any application
+    /// (leader armed, recording a shortcut); what it swallows reaches no application, the key's release
+    /// neither, and everything else goes on to the application.
     virtual void setExclusive(bool exclusive) = 0;
     virtual void setUnavailableHandler(UnavailableHandler handler) = 0;
     /// Called (main thread) when the hook stopped holding keys back on its own while exclusive: the handler

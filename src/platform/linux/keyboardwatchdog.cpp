@@ -10,7 +10,8 @@
 // display connection, ends the hook's connection (XKillClient, which releases all its grabs) when:
 //   - the hook holds the keyboard and its heartbeat has been silent for a second, or
 //   - a second after a key press, the hook's process is stopped and some client holds the keyboard (a key
-//     the hook grabs passively froze it while the process could not answer).
+//     the hook grabs passively froze it while the process could not answer); while the process stays
+//     stopped, it looks again every second.
 // It then exits; the application notices the lost connection and starts a fresh hook with a fresh watchdog.
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -77,7 +78,9 @@ int main(int argc, char **argv)
     if (!display || hookResource == 0)
         return 1;
     int xiOpcode, event, error;
-    if (!XQueryExtension(display, "XInputExtension", &xiOpcode, &event, &error))
+    int major = 2, minor = 2;
+    if (!XQueryExtension(display, "XInputExtension", &xiOpcode, &event, &error)
+        || XIQueryVersion(display, &major, &minor) != Success)
         return 1;
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_RawKeyPress);
@@ -122,7 +125,10 @@ int main(int argc, char **argv)
         bool release = heartbeatDue && now >= *heartbeatDue;
         if (!release && probeDue && now >= *probeDue) {
             probeDue.reset();
-            release = isStopped(hookProcess) && keyboardGrabbed(display, lastPressTime);
+            if (isStopped(hookProcess)) {
+                release = keyboardGrabbed(display, lastPressTime);
+                probeDue = now + patience;
+            }
         }
         if (release) {
             XKillClient(display, hookResource);
