@@ -141,10 +141,7 @@ void AppController::installCallbacks()
         tellTaken(ids);
         emit m_settings.nav().takenShortcutsChanged();
     };
-    m_engine.frontmostBundleId = [this]() -> std::optional<QString> {
-        const auto app = m_services.textAccess.frontmost.frontmost();
-        return app ? app->bundleID : std::nullopt;
-    };
+    m_engine.frontmostApp = [this] { return m_services.textAccess.frontmost.frontmost(); };
     auto &recorder = input::TriggerRecorder::shared();
     recorder.onStart = [this] {
         m_engine.setRecordingHandler([](platform::KeyEvent::Type type, quint16 code, quint64 flags) {

@@ -33,7 +33,7 @@ std::shared_ptr<platform::FakeTextElement> AppTest::focusEditor(const QString &t
     auto element = std::make_shared<platform::FakeTextElement>();
     element->text = text;
     element->selection = {int(text.indexOf(selected)), int(selected.size())};
-    frontmost.set(platform::RunningApp{QStringLiteral("org.example.editor"), QStringLiteral("Editor"), 4242},
+    frontmost.set(platform::RunningApp{QStringLiteral("org.example.editor"), QStringLiteral("Editor"), 4242, {}},
                   QStringLiteral("Notes"));
     ax.setApp(4242, {element});
     return element;

@@ -3,8 +3,10 @@
 
 #include "app/promptguard.h"
 #include "app/request.h"
+#include "model/config.h"
 #include "model/historystore.h"
 #include "model/presetstore.h"
+#include "platform/keycodes.h"
 #include "platform/userdefaults.h"
 #include "providers/providersconfig.h"
 
@@ -169,6 +171,28 @@ TEST_F(TriggerHandlingTest, EscapeWhileStreamingLeavesDocumentClipboardAndHistor
     EXPECT_EQ(hook.send({platform::KeyEvent::Type::keyDown, 53, 0}), platform::Verdict::pass);
 }
 
+// One of our own windows in front (a window of this process, whatever its class): shortcuts do nothing there
+// and the key goes on to that window.
+TEST_F(TriggerHandlingTest, ShortcutsDoNothingWhileOurOwnWindowIsInFront)
+{
+    ASSERT_TRUE(Config::save({KeyBinding{QStringLiteral("fix"), Trigger::keyCombo(keyQ, {ModifierKind::control, ModifierKind::option}),
+                                         TriggerAction::runPreset(QStringLiteral("fix")), true, AppScope::all(),
+                                         TriggerTuning{}, std::nullopt}}));
+    launchWithPresets();
+    const quint64 ctrlAlt = platform::KeyCodes::controlFlag | platform::KeyCodes::optionFlag;
+    frontmost.set(platform::RunningApp{QStringLiteral("test_app"), QStringLiteral("test_app"),
+                                       QCoreApplication::applicationPid(), {"test_app", "test_app"}});
+    EXPECT_EQ(hook.send({platform::KeyEvent::Type::keyDown, keyQ, ctrlAlt}), platform::Verdict::pass);
+    QTest::qWait(50);
+    EXPECT_FALSE(controller->isRequestRunning());
+
+    // The same shortcut in another application starts the preset.
+    focusEditor(QStringLiteral("some text"), QStringLiteral("text"));
+    EXPECT_EQ(hook.send({platform::KeyEvent::Type::keyDown, keyQ, ctrlAlt}), platform::Verdict::swallow);
+    EXPECT_TRUE(waitFor([&] { return controller->isRequestRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return !controller->isRequestRunning(); }));
+}
+
 } // namespace
 
 namespace {
@@ -235,8 +259,8 @@ TEST_F(TriggerHandlingTest, TheResultGoesWhereTheUserStillIs)
         bool onClipboard;
         bool recorded;
     };
-    const platform::RunningApp editor{QStringLiteral("org.example.editor"), QStringLiteral("Editor"), 4242};
-    const platform::RunningApp other{QStringLiteral("org.example.other"), QStringLiteral("Other"), 77};
+    const platform::RunningApp editor{QStringLiteral("org.example.editor"), QStringLiteral("Editor"), 4242, {}};
+    const platform::RunningApp other{QStringLiteral("org.example.other"), QStringLiteral("Other"), 77, {}};
     const Case cases[] = {
         {"same window", editor, "Notes", platform::FakeTextElement::Write::applies, "Preset fix", true, false, true},
         {"another window of the editor", editor, "Other notes", platform::FakeTextElement::Write::applies,
