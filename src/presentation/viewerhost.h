@@ -1,0 +1,40 @@
+#pragma once
+
+#include "presentation/viewerprotocol.h"
+
+#include <QObject>
+
+#include <optional>
+
+class QSocketNotifier;
+
+namespace presentation {
+
+class ResultWindow;
+
+/// The viewer process's side of the messages with the tray process: shows each result it is sent in
+/// `window`, sends back "Copy all" and the closing of the window, and quits the application when its input
+/// ends (the tray process let go of it, or is gone) or breaks. Main thread only.
+class ViewerHost final : public QObject {
+    Q_OBJECT
+
+public:
+    /// Reads messages from `input` and writes to `output`, two open file descriptors it does not own.
+    ViewerHost(ResultWindow &window, int input, int output, QObject *parent = nullptr);
+    ~ViewerHost() override;
+
+private:
+    void readInput();
+    void handle(const QJsonObject &message);
+    void applyAppearance(bool dark);
+    void send(const QJsonObject &message);
+
+    ResultWindow &m_window;
+    int m_input;
+    int m_output;
+    QSocketNotifier *m_notifier;
+    ViewerProtocol::Reader m_reader;
+    std::optional<bool> m_dark;
+};
+
+} // namespace presentation
