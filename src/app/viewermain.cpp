@@ -30,5 +30,7 @@ int main(int argc, char **argv)
 
     presentation::ResultWindow window(presentation::Renderer::defaultScriptsFolder());
     presentation::ViewerHost host(window, STDIN_FILENO, answers);
+    QObject::connect(&host, &presentation::ViewerHost::finished, &application, &QCoreApplication::exit,
+                     Qt::QueuedConnection);
     return application.exec();
 }

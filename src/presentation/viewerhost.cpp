@@ -51,7 +51,7 @@ void ViewerHost::readInput()
         return;
     if (count <= 0) {
         m_notifier->setEnabled(false);
-        QCoreApplication::exit(0);
+        emit finished(0);
         return;
     }
     m_reader.append(QByteArray(buffer, count));
@@ -60,7 +60,7 @@ void ViewerHost::readInput()
     if (m_reader.failed()) {
         platform::log(QStringLiteral("result viewer: unreadable message"));
         m_notifier->setEnabled(false);
-        QCoreApplication::exit(protocolFailure);
+        emit finished(protocolFailure);
     }
 }
 
@@ -99,7 +99,8 @@ void ViewerHost::send(const QJsonObject &message)
             continue;
         if (count <= 0) {
             platform::log(QStringLiteral("result viewer: the tray process is gone"));
-            QCoreApplication::exit(0);
+            m_notifier->setEnabled(false);
+            emit finished(0);
             return;
         }
         written += count;

@@ -13,8 +13,7 @@ namespace presentation {
 class ResultWindow;
 
 /// The viewer process's side of the messages with the tray process: shows each result it is sent in
-/// `window`, sends back "Copy all" and the closing of the window, and quits the application when its input
-/// ends (the tray process let go of it, or is gone) or breaks. Main thread only.
+/// `window`, and sends back "Copy all" and the closing of the window. Main thread only.
 class ViewerHost final : public QObject {
     Q_OBJECT
 
@@ -22,6 +21,11 @@ public:
     /// Reads messages from `input` and writes to `output`, two open file descriptors it does not own.
     ViewerHost(ResultWindow &window, int input, int output, QObject *parent = nullptr);
     ~ViewerHost() override;
+
+signals:
+    /// The input ended (0: the tray process let go, or is gone) or broke the protocol (non-zero); the
+    /// viewer is done either way and exits with `exitCode`.
+    void finished(int exitCode);
 
 private:
     void readInput();
