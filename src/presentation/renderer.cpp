@@ -23,7 +23,46 @@ const QString highlightFile = QStringLiteral("highlight.min.js");
 const QString markedFile = QStringLiteral("marked.min.js");
 
 // Defines highlight(text, lang) and markdown(text), and makes marked highlight fenced code the same way.
+//
+// It also makes marked's rules sticky. Every rule is anchored with "^" and tried on the rest of the text, but
+// the regular expressions this engine cannot compile (counted groups, named groups, look-behind) run in its
+// interpreter, which tries an anchored pattern at every position of the text before failing: each try costs
+// the length of what is left, and a long document takes quadratic time. A sticky copy is tried at one
+// position only, with the same result, because each rule is used from the start of the string it is given.
 const char glueScript[] = R"JS(
+(function () {
+  // True when every top-level alternative of the pattern begins with "^".
+  function anchored(source) {
+    var depth = 0, inClass = false, atStart = true;
+    for (var i = 0; i < source.length; i++) {
+      var c = source[i];
+      if (atStart) { if (c !== '^') return false; atStart = false; continue; }
+      if (c === '\\') { i++; continue; }
+      if (inClass) { if (c === ']') inClass = false; continue; }
+      if (c === '[') inClass = true;
+      else if (c === '(') depth++;
+      else if (c === ')') depth--;
+      else if (c === '|' && depth === 0) atStart = true;
+    }
+    return !atStart;
+  }
+  var exec = RegExp.prototype.exec;
+  function sticky(rule) {
+    if (/[gmy]/.test(rule.flags) || !anchored(rule.source)) return rule;
+    var copy = new RegExp(rule.source, rule.flags + 'y');
+    copy.exec = function (text) { this.lastIndex = 0; return exec.call(this, text); };
+    return copy;
+  }
+  function stickyAll(table) {
+    for (var key in table) {
+      var value = table[key];
+      if (value instanceof RegExp) table[key] = sticky(value);
+      else if (value && typeof value === 'object') stickyAll(value);
+    }
+  }
+  stickyAll(marked.Lexer.rules);
+  stickyAll(new marked.Lexer().tokenizer.rules.other);
+})();
 function highlight(text, lang) {
   if (!hljs.getLanguage(lang)) lang = 'plaintext';
   return hljs.highlight(text, { language: lang, ignoreIllegals: true }).value;

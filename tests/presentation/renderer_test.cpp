@@ -99,6 +99,23 @@ TEST(RendererSplitLines, ClosesAndReopensSpansAcrossLineFeeds)
                                   QStringLiteral("<span class=\"s\">b</span>"), QStringLiteral("c < d")}));
 }
 
+TEST(RendererMarkdown, EveryBlockRuleStillMatchesAfterItMatchedBefore)
+{
+    // Each rule is used many times on one document: a match must not change where the next use looks.
+    const QString text = QStringLiteral("---\n\nA\n\n---\n\n> q1\n\n> q2\n\n# H1\n\n# H2\n\n- a\n\n"
+                                        "B  \nC\n\n<div>x</div>\n\n<div>y</div>\n\n| a |\n|---|\n| 1 |\n");
+    const QString body = render(bundled(), text, RenderMode::markdown()).body();
+    EXPECT_EQ(body.count(QStringLiteral("<hr>")), 2) << body.toStdString();
+    EXPECT_EQ(body.count(QStringLiteral("<blockquote>")), 2);
+    EXPECT_TRUE(body.contains(QStringLiteral("<h1>H1</h1>")));
+    EXPECT_TRUE(body.contains(QStringLiteral("<h1>H2</h1>")));
+    EXPECT_TRUE(body.contains(QStringLiteral("<li>a</li>")));
+    EXPECT_TRUE(body.contains(QStringLiteral("<p>B<br>C</p>")));
+    EXPECT_TRUE(body.contains(QStringLiteral("<div>x</div>")));
+    EXPECT_TRUE(body.contains(QStringLiteral("<div>y</div>")));
+    EXPECT_TRUE(body.contains(QStringLiteral("<td>1</td>")));
+}
+
 TEST(RendererMarkdown, ConvertsAndHighlightsFencedCode)
 {
     const Page page = render(bundled(), QStringLiteral("# Title\n\nSome *text*.\n\n```json extra\n{\"a\": 1}\n```\n"),
