@@ -303,7 +303,7 @@ TEST_F(EndToEndX11, ResultWindowLivesInAViewerWhoseCrashIsReportedWhileTheAppRun
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     EXPECT_FALSE(maps.readAll().contains("WebEngine"));
 
-    ASSERT_EQ(::kill(pid_t(viewers.first()), SIGSEGV), 0);
+    ASSERT_EQ(::kill(pid_t(viewers.first()), SIGKILL), 0);
     EXPECT_TRUE(waitForHud(QStringLiteral("Couldn't show the result window"),
                            QStringLiteral("The result viewer stopped unexpectedly.")))
         << hudLines().join('\n').toStdString();
