@@ -17,7 +17,7 @@
 #include "platform/userdefaults.h"
 #include "presentation/hud.h"
 #include "presentation/preview.h"
-#include "presentation/resultwindow.h"
+#include "presentation/resultviewer.h"
 #include "providers/subscription.h"
 
 #include <QApplication>
@@ -80,7 +80,7 @@ AppController::AppController(AppServices &services, QObject *parent)
     , m_requestServices{services.textAccess, services.regionGrab, services.recognizer, m_pipeline, m_engine,
                         m_runner,           m_history,          m_chime,               HUD::shared(),
                         [](const QString &title, const QString &provider, const QString &text, qint64 elapsedMs) {
-                            presentation::ResultWindow::shared().show(title, provider, text, elapsedMs);
+                            presentation::ResultViewer::shared().show(title, provider, text, elapsedMs);
                         },
                         [](const presentation::PreviewItem &item) { presentation::Preview::shared().push(item); },
                         [this](int tab) { m_settings.show(tab); }}
