@@ -1,0 +1,24 @@
+// A stand-in for the application's start-up: decides with SingleInstance whether to run, prints "running"
+// or "handed over", and while running prints "reopened" for every reopen it is asked for.
+#include "app/singleinstance.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    app::SingleInstance instance;
+    if (instance.handOverToRunningCopy()) {
+        std::printf("handed over\n");
+        return 0;
+    }
+    instance.onReopen = [] {
+        std::printf("reopened\n");
+        std::fflush(stdout);
+    };
+    std::printf("running\n");
+    std::fflush(stdout);
+    return application.exec();
+}
