@@ -50,11 +50,14 @@ TEST_F(SingleInstanceTest, OfTwoCopiesStartedTogetherExactlyOneKeepsRunning)
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
-        ChildProcess first(QStringLiteral(TVX_SINGLE_INSTANCE_COPY), {}, environment);
-        ChildProcess second(QStringLiteral(TVX_SINGLE_INSTANCE_COPY), {}, environment);
+        ChildProcess first(QStringLiteral(TVX_SINGLE_INSTANCE_COPY), {"--on-go"}, environment);
+        ChildProcess second(QStringLiteral(TVX_SINGLE_INSTANCE_COPY), {"--on-go"}, environment);
         const auto said = [&](const QString &line) {
             return int(first.lines().count(line) + second.lines().count(line));
         };
+        ASSERT_TRUE(waitFor([&] { return said("ready") == 2; }));
+        first.process().write("go\n");
+        second.process().write("go\n");
         ASSERT_TRUE(waitFor([&] { return said("running") + said("handed over") == 2; }));
         EXPECT_EQ(said("running"), 1);
         EXPECT_EQ(said("handed over"), 1);
