@@ -115,7 +115,7 @@ void SingleInstance::receive()
         connect(socket, &QLocalSocket::readyRead, this, [this, socket, drop] {
             // One short line per connection; a peer that sends more is cut off unheard.
             if (socket->canReadLine()) {
-                dispatch(socket->readLine().trimmed());
+                dispatch(socket->readLine().chopped(1));
                 drop();
             } else if (socket->bytesAvailable() >= maxLineLength) {
                 drop();

@@ -125,7 +125,7 @@ TEST_F(SingleInstanceTest, AnythingButOneShortMessageIsDropped)
     running.onReopen = [&] { ++reopened; };
     ASSERT_FALSE(running.handOverToRunningCopy());
 
-    const QByteArray cases[] = {"reopen now\n", "REOPEN\n", "open\n", QByteArray(100000, 'x'),
+    const QByteArray cases[] = {"reopen now\n", "REOPEN\n", " reopen\n", "reopen\r\n", "open\n", QByteArray(100000, 'x'),
                                 QByteArray(300, 'x') + "\nreopen\n", "reopen"};
     for (const QByteArray &bytes : cases) {
         SCOPED_TRACE(bytes.left(20).toStdString());
