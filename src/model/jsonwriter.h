@@ -10,7 +10,7 @@
 #include <functional>
 #include <limits>
 
-/// Writing the configuration documents, one format for all of them.
+/// Reading and writing the configuration documents, one format for all of them.
 namespace json {
 
 struct WriteOptions {

@@ -141,6 +141,15 @@ TEST_F(TriggerHandlingTest, BrokenDocumentsAreToldAtLaunchAndReloadAndKeptAsThey
     EXPECT_EQ(controller->presets().all().first().id, QStringLiteral("mine"));
 }
 
+TEST_F(TriggerHandlingTest, LaunchLeavesAnUnchangedSettingsFileAlone)
+{
+    const QByteArray settings = "; written by hand\n[General]\npreviewPosition=topLeft\nappearance=dark\nmine=1\n";
+    writeFile(platform::UserDefaults::filePath(), settings);
+    launch();
+    controller->reloadConfig();
+    EXPECT_EQ(readFile(platform::UserDefaults::filePath()), settings);
+}
+
 TEST_F(TriggerHandlingTest, OneRequestAtATimeStreamsIntoTheHudAndReplacesTheSelection)
 {
     server->route("/v1/chat/completions", FakeResponse()

@@ -153,6 +153,7 @@ TEST_F(PresetStoreTest, AnUndecodableFileIsKeptAndCopiedBeforeTheNextSave)
         {"wrapper object", "{\"presets\": [" + good + "}]}"},
         {"not JSON", "[" + good},
         {"empty file", ""},
+        {"too large though valid", "[" + good + "}" + QByteArray(PresetStore::maxFileSize, ' ') + "]"},
     };
     for (const Case &c : cases) {
         QDir(configFolder()).removeRecursively();
