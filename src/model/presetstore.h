@@ -31,7 +31,7 @@ public:
     /// is first kept as "presets.json.broken". Failure when nothing could be written.
     static Status save(const QList<Preset> &presets);
 
-    /// Leader key (macOS key code) to preset id, from the first character of each chord; the first preset
+    /// Leader key (macOS key code) to preset id (`ChordKeys::table`): the first character of each chord; the first preset
     /// in list order keeps a key that several name.
     QMap<quint16, QString> chordTable() const;
 
