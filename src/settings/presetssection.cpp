@@ -299,11 +299,9 @@ void PresetsSection::deleteSelected()
     if (index < 0)
         return;
     const QStringList all = ids();
-    const QString next = neighbour({m_selection}, all).value_or(QString());
-    QList<Preset> presets = m_store.presets();
-    presets.removeAt(index);
-    m_selection = next;
-    m_store.setPresets(presets);
+    const QString deleted = m_selection;
+    m_selection = neighbour({deleted}, all).value_or(QString());
+    m_store.removePreset(deleted);
     refresh();
 }
 

@@ -224,6 +224,24 @@ Preset SettingsStore::duplicate(const Preset &preset)
     return copy;
 }
 
+void SettingsStore::removePreset(const QString &id)
+{
+    Snapshot next = m_current;
+    const auto found = std::find_if(next.presets.begin(), next.presets.end(), [&](const Preset &p) { return p.id == id; });
+    if (found == next.presets.end())
+        return;
+    next.presets.erase(found);
+    if (std::any_of(next.presets.begin(), next.presets.end(), [&](const Preset &p) { return p.id == id; }))
+        return setCurrent(std::move(next));
+    const QString fallback = next.presets.isEmpty() ? QString() : next.presets.first().id;
+    for (KeyBinding &binding : next.bindings) {
+        const auto *run = binding.action.as<TriggerAction::RunPreset>();
+        if (run && run->id == id)
+            binding.action = TriggerAction::runPreset(fallback);
+    }
+    setCurrent(std::move(next));
+}
+
 void SettingsStore::move(const QString &id, int slot)
 {
     QList<Preset> list = presets();
