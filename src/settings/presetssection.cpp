@@ -8,6 +8,7 @@
 #include "design/palette.h"
 #include "model/language.h"
 #include "model/messages.h"
+#include "settings/listpieces.h"
 #include "settings/presetdetail.h"
 #include "settings/settingsstore.h"
 
@@ -34,88 +35,55 @@ QString tr2(const char *english, const char *vietnamese)
     return Language::pick(QString::fromUtf8(english), QString::fromUtf8(vietnamese));
 }
 
-/// The centred placeholder of an empty detail area.
-QWidget *blank(const QString &symbol, const QString &text)
-{
-    auto *area = new QWidget;
-    auto *column = new QVBoxLayout(area);
-    column->addStretch(1);
-    column->addWidget(new SymbolIcon(symbol, 28, Palette::faint, QFont::Light), 0, Qt::AlignHCenter);
-    auto *label = new TextLabel(text, Palette::faint, uiFont(12));
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    column->addWidget(label);
-    column->addStretch(1);
-    return area;
-}
-
-/// The id to select once `removed` are gone from `all`: the first after the last removed one, else the one just
-/// before the first removed one, else none.
-std::optional<QString> neighbour(const QSet<QString> &removed, const QStringList &all)
-{
-    qsizetype first = -1;
-    qsizetype last = -1;
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        if (removed.contains(all[i])) {
-            if (first < 0)
-                first = i;
-            last = i;
-        }
-    }
-    if (last < 0)
-        return std::nullopt;
-    for (qsizetype i = last + 1; i < all.size(); ++i)
-        if (!removed.contains(all[i]))
-            return all[i];
-    for (qsizetype i = first - 1; i >= 0; --i)
-        if (!removed.contains(all[i]))
-            return all[i];
-    return std::nullopt;
-}
-
 } // namespace
 
-/// One row of the list: the preset's key cap, its name and, when its key clashes, a warning mark, on a rounded
-/// tile that marks the selected row and the row under the pointer.
-class PresetRow : public QAbstractButton {
+/// What a row shows: the preset's key cap, its name and, when its key clashes, a warning mark.
+class PresetRowContent : public QWidget {
+public:
+    PresetRowContent()
+    {
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(9);
+        key = new Keycap(QString(), KeycapState::plain, 22);
+        name = new TextLabel(QString(), Palette::ink, uiFont(12));
+        mark = new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), 9, Palette::warn);
+        layout->addWidget(key, 0, Qt::AlignVCenter);
+        layout->addWidget(name, 0, Qt::AlignVCenter);
+        layout->addStretch(1);
+        layout->addWidget(mark, 0, Qt::AlignVCenter);
+    }
+    Keycap *key;
+    TextLabel *name;
+    SymbolIcon *mark;
+};
+
+/// One row of the list. While a drag runs, the dragged row follows the pointer, raised and shadowed, and the
+/// rows it passes make way on a spring.
+class PresetRow : public RowShell {
     Q_OBJECT
 public:
-    explicit PresetRow(QWidget *parent) : QAbstractButton(parent)
+    PresetRow(const QString &id, QWidget *parent)
+        : RowShell(new PresetRowContent, QString(), parent), m_id(id)
     {
-        setFixedHeight(int(PresetDrag::idleRowHeight));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(8, 0, 10, 0);
-        layout->setSpacing(9);
-        m_key = new Keycap(QString(), KeycapState::plain, 22);
-        m_name = new TextLabel(QString(), Palette::ink, uiFont(12));
-        m_mark = new SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), 9, Palette::warn);
-        for (QWidget *part : {static_cast<QWidget *>(m_key), static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_mark)})
-            part->setAttribute(Qt::WA_TransparentForMouseEvents);
-        layout->addWidget(m_key, 0, Qt::AlignVCenter);
-        layout->addWidget(m_name, 0, Qt::AlignVCenter);
-        layout->addStretch(1);
-        layout->addWidget(m_mark, 0, Qt::AlignVCenter);
         connect(&m_shift, &SpringValue::valueChanged, this, [this] { applyPose(); });
     }
+    QString id() const { return m_id; }
 
     void show(const Preset &preset, bool conflict, bool selected)
     {
-        m_key->setLabel(preset.chord.isEmpty() ? QStringLiteral("·") : preset.chord);
-        m_key->setState(preset.chord.isEmpty() ? KeycapState::free : KeycapState::plain);
-        m_name->setText(preset.name);
+        auto *parts = static_cast<PresetRowContent *>(content());
+        parts->key->setLabel(preset.chord.isEmpty() ? QStringLiteral("·") : preset.chord);
+        parts->key->setState(preset.chord.isEmpty() ? KeycapState::free : KeycapState::plain);
+        parts->name->setText(preset.name);
         setAccessibleName(preset.name);
-        m_mark->setVisible(conflict);
-        m_mark->setToolTip(conflict ? L::chordTaken(preset.chord) : QString());
-        if (selected != m_selected) {
-            m_selected = selected;
-            update();
-        }
+        parts->mark->setVisible(conflict);
+        setToolTip(conflict ? L::chordTaken(preset.chord) : QString());
+        setSelected(selected);
     }
-    QString keyLabel() const { return m_key->label(); }
-    bool hasMark() const { return !m_mark->isHidden(); }
+    QString keyLabel() const { return static_cast<PresetRowContent *>(content())->key->label(); }
+    bool hasMark() const { return !static_cast<PresetRowContent *>(content())->mark->isHidden(); }
 
-    /// The dragged row follows the pointer, raised and shadowed; the others make way (animated) or rest.
     void setDragPose(bool dragged, QPointF offset, bool animate)
     {
         m_dragged = dragged;
@@ -125,28 +93,6 @@ public:
         else if (m_shift.target() != offset.y())
             m_shift.animateTo(offset.y(), makeWaySpring);
         applyPose();
-    }
-    qreal shownShift() const { return m_dragged ? m_dragOffset.y() : m_shift.value(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!m_selected && !underMouse())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor fill = m_selected ? Palette::select.in(this, 0.55) : Palette::line.in(this, 0.6);
-        paintRoundedRect(painter, QRectF(rect()).adjusted(4, 1, -4, -1), 7, fill);
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
     }
 
 private:
@@ -165,10 +111,7 @@ private:
         carryPose(this, m_effect, pose);
     }
 
-    Keycap *m_key;
-    TextLabel *m_name;
-    SymbolIcon *m_mark;
-    bool m_selected = false;
+    QString m_id;
     bool m_dragged = false;
     QPointF m_dragOffset;
     SpringValue m_shift{0, 0.01};
@@ -181,15 +124,13 @@ PresetsSection::PresetsSection(SettingsStore &store, QWidget *parent) : QWidget(
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(buildList());
-    auto *divider = new QFrame;
-    divider->setFrameShape(QFrame::VLine);
+    auto *divider = new Fill(Palette::line);
     divider->setFixedWidth(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Palette::line.in(this).name()));
     row->addWidget(divider);
 
     m_detailArea = new QStackedWidget;
     m_detail = new PresetDetail(m_store);
-    m_placeholder = blank(QStringLiteral("text.append"),
+    m_placeholder = new Blank(QStringLiteral("text.append"),
                                 tr2("Pick a preset to edit, or press + to create one.",
                                     "Chọn một lệnh để sửa, hoặc bấm + để tạo mới."));
     m_detailArea->addWidget(m_placeholder);
@@ -202,50 +143,29 @@ PresetsSection::PresetsSection(SettingsStore &store, QWidget *parent) : QWidget(
 
 QWidget *PresetsSection::buildList()
 {
-    auto *column = new QWidget;
-    column->setFixedWidth(sidebarWidth);
-    column->setAutoFillBackground(true);
-    column->setBackgroundRole(QPalette::Window);
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *sidebar = new Sidebar;
     m_rowList = new QWidget;
     m_rowList->setAccessibleName(tr2("Presets", "Danh sách lệnh"));
     m_rows = new QVBoxLayout(m_rowList);
     m_rows->setContentsMargins(0, 6, 0, 0);
     m_rows->setSpacing(int(PresetDrag::rowSpacing));
     m_rows->addStretch(1);
-    scroll->setWidget(m_rowList);
-    layout->addWidget(scroll, 1);
+    sidebar->addRow(m_rowList);
 
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Palette::line.in(this).name()));
-    layout->addWidget(line);
-
-    auto *tools = new QHBoxLayout;
-    tools->setContentsMargins(6, 4, 10, 4);
-    tools->setSpacing(2);
     m_add = new IconButton(QStringLiteral("plus"), tr2("Add preset", "Thêm lệnh"));
     m_duplicate = new IconButton(QStringLiteral("plus.square.on.square"), tr2("Duplicate", "Nhân bản"));
     m_delete = new IconButton(QStringLiteral("minus"), tr2("Delete", "Xoá"));
     connect(m_add, &QAbstractButton::clicked, this, &PresetsSection::addPreset);
     connect(m_duplicate, &QAbstractButton::clicked, this, &PresetsSection::duplicateSelected);
     connect(m_delete, &QAbstractButton::clicked, this, &PresetsSection::deleteSelected);
-    tools->addWidget(m_add);
-    tools->addWidget(m_duplicate);
-    tools->addWidget(m_delete);
-    tools->addStretch(1);
+    sidebar->addTool(m_add);
+    sidebar->addTool(m_duplicate);
+    sidebar->addTool(m_delete);
+    sidebar->addToolSpace();
     m_count = new TextLabel(QString(), Palette::faint, uiFont(11));
-    tools->addWidget(m_count);
-    layout->addLayout(tools);
-    return column;
+    m_count->setContentsMargins(0, 0, 4, 0);
+    sidebar->addTool(m_count);
+    return sidebar;
 }
 
 void PresetsSection::showEvent(QShowEvent *event)
@@ -313,15 +233,14 @@ void PresetsSection::rebuildRows()
     QStringList shown;
     for (int i = 0; i < m_rows->count() - 1; ++i)
         if (auto *row = qobject_cast<QWidget *>(m_rows->itemAt(i)->widget()))
-            shown.append(row->property("presetID").toString());
+            shown.append(static_cast<PresetRow *>(row)->id());
     if (shown != order) {
         for (PresetRow *row : std::as_const(m_rowByID))
             delete row;
         m_rowByID.clear();
         for (int i = 0; i < presets.size(); ++i) {
-            auto *row = new PresetRow(m_rowList);
             const QString id = presets[i].id;
-            row->setProperty("presetID", id);
+            auto *row = new PresetRow(id, m_rowList);
             row->installEventFilter(this);
             connect(row, &QAbstractButton::clicked, this, [this, id] { select(id); });
             m_rows->insertWidget(i, row);
@@ -377,7 +296,7 @@ bool PresetsSection::eventFilter(QObject *watched, QEvent *event)
     auto *row = qobject_cast<PresetRow *>(watched);
     if (!row)
         return QWidget::eventFilter(watched, event);
-    const QString id = row->property("presetID").toString();
+    const QString id = row->id();
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);
