@@ -18,6 +18,7 @@
 #include "presentation/streamthrottle.h"
 #include "providers/providerrunner.h"
 #include "script/scriptrunner.h"
+#include "settings/settingsnav.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -283,8 +284,10 @@ void Request::runChain()
             RunEnd end;
             if (auto *outcome = std::get_if<RewriteOutcome>(&result))
                 end.outcome = *outcome;
-            else if (auto *error = std::get_if<ProviderError>(&result))
+            else if (auto *error = std::get_if<ProviderError>(&result)) {
                 end.error = error->errorDescription();
+                end.missingKey = error->kind() == ProviderError::Kind::missingKey;
+            }
             else
                 end.cancelled = true;
             ran(end);
@@ -320,7 +323,7 @@ void Request::ran(const RunEnd &end)
     if (end.outcome)
         deliver(*end.outcome);
     else
-        reportFailure(end.error);
+        reportFailure(end.error, end.missingKey);
 }
 
 QList<QPair<QString, QString>> Request::resultRows(const RewriteOutcome &outcome) const
@@ -486,7 +489,16 @@ void Request::written(const RewriteOutcome &outcome, std::optional<CaptureMethod
     end();
 }
 
-void Request::reportFailure(const QString &messageText)
+std::optional<int> settingsTab(const QString &message, bool missingKey)
+{
+    if (message == ProviderError::http(402, {}).errorDescription() || message == ProviderRunner::signedOutMessage())
+        return settings::SettingsNav::plan;
+    if (message == ProviderError::http(401, {}).errorDescription() || missingKey)
+        return settings::SettingsNav::provider;
+    return std::nullopt;
+}
+
+void Request::reportFailure(const QString &messageText, bool missingKey)
 {
     m_services.chime.play(Chime::Sound::failure);
     HUDModel model = hudMessage(hasScript() ? Language::pick(QStringLiteral("Script failed"), QStringLiteral("Script lỗi"))
@@ -501,6 +513,10 @@ void Request::reportFailure(const QString &messageText)
         ids << row.id;
     model.diagnostics.append(
         {QStringLiteral("provider"), hasScript() ? QStringLiteral("script") : ids.join(QStringLiteral(" → "))});
+    if (const std::optional<int> tab = settingsTab(messageText, missingKey); tab && m_services.openSettings) {
+        model.action = HUDModel::Action{Language::pick(QStringLiteral("Open Settings"), QStringLiteral("Mở Cài đặt")),
+                                        [open = m_services.openSettings, tab = *tab] { open(tab); }};
+    }
     m_services.hud.show(model, 10s);
     end();
 }

@@ -137,10 +137,15 @@ QString ProviderRunner::describe(const RequestFailure &failure, const ProviderCo
 {
     const auto *error = std::get_if<ProviderError>(&failure);
     if (row.id == Subscription::managedID && error && error->kind() == ProviderError::Kind::http && error->number() == 401)
-        return Language::pick(
-            QStringLiteral("this computer was signed out of your Tavrenix account (usually because another computer signed in) — sign in again in Settings › Plan"),
-            QStringLiteral("máy này đã bị ngắt khỏi tài khoản Tavrenix (thường do vừa đăng nhập ở máy khác) — đăng nhập lại ở Cài đặt › Gói"));
+        return signedOutMessage();
     return ::describe(failure);
+}
+
+QString ProviderRunner::signedOutMessage()
+{
+    return Language::pick(
+        QStringLiteral("this computer was signed out of your Tavrenix account (usually because another computer signed in) — sign in again in Settings › Plan"),
+        QStringLiteral("máy này đã bị ngắt khỏi tài khoản Tavrenix (thường do vừa đăng nhập ở máy khác) — đăng nhập lại ở Cài đặt › Gói"));
 }
 
 void ProviderRunner::stopAttempt()

@@ -40,6 +40,8 @@ struct StreamDeadlines {
 class ProviderRunner : public QObject {
     Q_OBJECT
 public:
+    /// What a 401 from the managed gateway row means: this computer was signed out of the account.
+    static QString signedOutMessage();
     using Done = std::function<void(RunResult)>;
 
     ProviderRunner(QNetworkAccessManager &network, const Secrets &secrets, StreamDeadlines deadlines = {},

@@ -174,8 +174,9 @@ Status SettingsStore::save()
         emit changed();
     }
     const Status saved = failed.isEmpty() ? Status() : Status::failure(saveFailed(failed));
-    // What did get written is now the configuration on disk, so the running application follows it.
-    if (m_onApply && failed.size() < int(writePresets) + int(writeBindings) + int(writeProviders))
+    // What did get written is now the configuration on disk, so the running application follows it; the hook
+    // also tells the user what could not be written.
+    if (m_onApply)
         m_onApply(saved);
     return saved;
 }

@@ -41,8 +41,8 @@ public:
     /// Whether the working copies differ from the documents last loaded or saved.
     bool isDirty() const { return !(m_current == m_baseline); }
 
-    /// Called at the end of every save() that wrote something, with the save's outcome, to reload the running
-    /// configuration and tell the user whether everything was saved.
+    /// Called at the end of every save() with its outcome, to reload the running configuration from the files
+    /// and tell the user whether everything was saved.
     void setOnApply(std::function<void(const Status &saved)> onApply) { m_onApply = std::move(onApply); }
 
     /// Replaces the working copies with the documents in use and makes them the saved state; unsaved edits

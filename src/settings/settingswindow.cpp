@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace settings {
@@ -88,6 +89,13 @@ void SettingsWindow::create()
         frame.moveCenter(screen->availableGeometry().center());
         m_window->move(frame.topLeft());
     }
+    auto *closeKey = new QShortcut(QKeySequence::Close, m_window.get());
+    connect(closeKey, &QShortcut::activated, m_window.get(), &QWidget::close);
+    auto *quitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_window.get());
+    connect(quitKey, &QShortcut::activated, this, [this] {
+        if (onQuit)
+            onQuit();
+    });
     connect(&m_store, &SettingsStore::changed, m_window.get(),
             [this] { m_window->setWindowModified(m_store.isDirty()); });
     m_window->setWindowModified(m_store.isDirty());

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,9 @@ class SettingsWindow final : public QObject {
 public:
     SettingsWindow(const PresetStore &inUse, design::AppearanceController &appearance, QObject *parent = nullptr);
     ~SettingsWindow() override;
+
+    /// The application's quit, for Ctrl+Q while the window has the focus.
+    std::function<void()> onQuit;
 
     SettingsStore &store() { return m_store; }
     SettingsNav &nav() { return m_nav; }
