@@ -3,6 +3,8 @@
 #include "design/drawing.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
+#include <QtMath>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -102,6 +104,12 @@ QFont eyebrowFont()
 
 Eyebrow::Eyebrow(const QString &text, QWidget *parent) : TextLabel(text.toUpper(), Palette::faint, eyebrowFont(), parent)
 {
+    // Vietnamese capitals carry their marks above the font's ascent ("ĐẦU", "XỬ LÝ"); leave room for them, or the
+    // label's top edge cuts them off.
+    const QFontMetricsF metrics(font());
+    const qreal above = -metrics.tightBoundingRect(QStringLiteral("ẦỀỖẪỮ")).top() - metrics.ascent();
+    if (above > 0)
+        setContentsMargins(0, qCeil(above), 0, 0);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
