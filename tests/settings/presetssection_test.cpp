@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -404,6 +406,45 @@ TEST_F(PresetsSectionTest, DeletingAPresetRepointsTheShortcutsThatRanIt)
     tab.deleteButton()->click();
     EXPECT_EQ(store.bindings()[0].action, TriggerAction::runPreset(""));
     EXPECT_EQ(store.bindings()[1].action, TriggerAction::runPreset("")) << "no preset left: the empty id";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PresetsSectionTest, AReloadThatDropsTheSelectedPresetShowsThePlaceholder)
+{
+    PresetsSection &tab = open({preset("a")});
+    tab.addButton()->click();
+    const QString added = tab.selection();
+    store.reload();   // Discard: the unsaved preset is gone
+    EXPECT_EQ(tab.selection(), added) << "the stale id stays";
+    EXPECT_TRUE(tab.placeholder()->isVisible());
+    EXPECT_FALSE(tab.duplicateButton()->isEnabled());
+    EXPECT_FALSE(tab.deleteButton()->isEnabled());
+}
+
+TEST_F(PresetsSectionTest, EveryControlHasAnAccessibleName)
+{
+    platform::UserDefaults::setValue(platform::DefaultsKey::showAdvanced, true);
+    Preset scripted = preset("s", "s");
+    scripted.script = QStringLiteral("return input;");
+    Preset forced = preset("a", "a");
+    forced.forceClipboard = true;
+    PresetsSection &tab = open({forced, scripted});
+    tab.detail()->processing()->advancedGroup()->header()->click();
+    for (const QString &id : {QStringLiteral("a"), QStringLiteral("s")}) {
+        tab.select(id);
+        for (QWidget *widget : tab.findChildren<QWidget *>()) {
+            const bool control = qobject_cast<QAbstractButton *>(widget) || qobject_cast<design::TrackControl *>(widget)
+                                 || qobject_cast<QLineEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget);
+            if (!control || !widget->isVisibleTo(&tab))
+                continue;
+            const auto *button = qobject_cast<QAbstractButton *>(widget);
+            const QString name = widget->accessibleName().isEmpty() && button ? button->text() : widget->accessibleName();
+            EXPECT_FALSE(name.isEmpty()) << id.toStdString() << ": " << widget->metaObject()->className();
+        }
+    }
 }
 
 } // namespace
