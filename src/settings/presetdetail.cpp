@@ -32,12 +32,12 @@ QString tr2(const char *english, const char *vietnamese)
     return Language::pick(QString::fromUtf8(english), QString::fromUtf8(vietnamese));
 }
 
-QWidget *row(QWidget *content, int spacing = 0)
+/// `content` at its own width, leading-aligned.
+QWidget *leading(QWidget *content)
 {
     auto *holder = new QWidget;
     auto *layout = new QHBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
     layout->addWidget(content);
     layout->addStretch(1);
     return holder;
@@ -194,9 +194,9 @@ QWidget *PresetDetail::buildResultStage()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(row(m_output));
+    column->addWidget(leading(m_output));
     m_example = new OutputExample(OutputMode::replace);
-    column->addWidget(row(m_example));
+    column->addWidget(leading(m_example));
     m_outputField = new Field(tr2("Result", "Kết quả"), content, OutputMode::hint(OutputMode::replace));
     stage->addItem(m_outputField);
     return stage;

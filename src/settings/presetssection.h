@@ -3,7 +3,6 @@
 #include "settings/presetdrag.h"
 
 #include <QMap>
-#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -13,7 +12,6 @@ class SettingsStore;
 
 namespace design {
 class IconButton;
-class SpringValue;
 } // namespace design
 
 namespace settings {
