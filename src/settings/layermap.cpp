@@ -65,7 +65,7 @@ LayerMap::LayerMap(QWidget *parent)
     for (int row = 0; row < 3; ++row) {
         auto *line = new QHBoxLayout;
         line->setSpacing(keySpacing);
-        line->addSpacing(rowIndent * row - (row > 0 ? keySpacing : 0));
+        line->addSpacing(rowIndent * row);
         for (const QChar letter : QString::fromLatin1(rows[row])) {
             const QString key(letter);
             auto *button = new LayerKey(key, this);

@@ -92,3 +92,17 @@ TEST_F(LayerMapTest, VietnameseTexts)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LayerMapTest, RowsAreIndentedElevenPointsEach)
+{
+    map.resize(600, 200);
+    map.show();
+    const auto left = [&](const char *key) { return map.keyButton(key)->mapTo(&map, QPoint(0, 0)).x(); };
+    EXPECT_EQ(left("A") - left("Q"), 11);
+    EXPECT_EQ(left("Z") - left("Q"), 22);
+    EXPECT_EQ(left("W") - left("Q"), map.keyButton("Q")->width() + 4);
+}
+
+} // namespace
