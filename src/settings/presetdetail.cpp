@@ -207,7 +207,7 @@ void PresetDetail::refresh()
     const std::optional<Preset> preset = current();
     if (!m_stages || !preset)
         return;
-    if (!m_name->hasFocus() && m_name->text() != preset->name)
+    if (m_name->text() != preset->name)
         m_name->setText(preset->name);
 
     const QList<Preset> &presets = m_store.presets();

@@ -169,7 +169,8 @@ QWidget *ProcessingStage::buildAdvanced()
     m_chain->setAccessibleName(tr2("Provider", "Nguồn AI"));
     connect(m_chain, &QLineEdit::textEdited, this,
             [this](const QString &text) { m_edit([&](Preset &preset) { PresetFields::setChainText(preset, text); }); });
-    connect(m_chain, &QLineEdit::editingFinished, this, [this] { m_chain->clearFocus(); });
+    // While typing, the field keeps the text as typed; once left, it reads the stored chain back.
+    connect(m_chain, &QLineEdit::editingFinished, this, [this] { m_chain->setText(m_shownChain); });
     m_chainRow = new Field(tr2("Provider", "Nguồn AI"), m_chain);
     fields->addWidget(m_chainRow);
     return group;
@@ -216,7 +217,8 @@ void ProcessingStage::refresh(const Preset &preset, const ProvidersConfig &provi
     m_effort->setSelection(preset.effort);
     m_shownTokens = preset.maxTokens;
     showText(m_tokens, PresetFields::tokenText(preset.maxTokens));
-    showText(m_chain, PresetFields::chainText(preset));
+    m_shownChain = PresetFields::chainText(preset);
+    showText(m_chain, m_shownChain);
     const QString known = PresetFields::knownProviderIDs(providers);
     m_chain->setPlaceholderText(known);
     m_chainRow->setHint(L::chainHint(providers.activeLabels().join(QStringLiteral(" → ")), known));

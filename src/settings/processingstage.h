@@ -73,6 +73,7 @@ private:
     QLineEdit *m_chain = nullptr;
     design::Field *m_chainRow = nullptr;
     qint64 m_shownTokens = -1;
+    QString m_shownChain;
 };
 
 } // namespace settings

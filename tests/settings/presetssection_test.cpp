@@ -448,3 +448,25 @@ TEST_F(PresetsSectionTest, EveryControlHasAnAccessibleName)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PresetsSectionTest, TheChainFieldKeepsWhatIsTypedUntilLeft)
+{
+    platform::UserDefaults::setValue(platform::DefaultsKey::showAdvanced, true);
+    open({preset("a")});
+    settings::ProcessingStage &stage = *detail().processing();
+    stage.advancedGroup()->header()->click();
+    QLineEdit &chain = *stage.chainField();
+    chain.setFocus();
+    QTest::keyClicks(&chain, QStringLiteral("one, two ,"));
+    EXPECT_EQ(chain.text(), QStringLiteral("one, two ,")) << "typing a separator is not undone";
+    EXPECT_EQ(edited().providerChain, QStringList({"one", "two"}));
+    QTest::keyClick(&chain, Qt::Key_Return);
+    EXPECT_EQ(chain.text(), QStringLiteral("one, two")) << "read back joined with \", \"";
+    QTest::keyClick(&chain, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&chain, Qt::Key_Delete);
+    EXPECT_EQ(edited().providerChain, std::nullopt);
+}
+
+} // namespace
