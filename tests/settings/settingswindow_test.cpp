@@ -345,8 +345,24 @@ TEST_F(SettingsWindowTest, Screenshots)
                                      .arg(look == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light"),
                                           language == Language::english ? QStringLiteral("en") : QStringLiteral("vi"));
             EXPECT_TRUE(window()->grab().save(folder.filePath(name)));
+
+            m_window->requestClose();
+            QMessageBox *box = question();
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(box->grab().save(folder.filePath(QStringLiteral("question-") + name)));
+            click(box, Language::pick(QStringLiteral("Cancel"), QStringLiteral("Huỷ")));
         }
     }
+    // Just saved, with the advanced footer.
+    Language::setResolved(Language::english);
+    m_appearance.apply(Appearance::light);
+    m_window = std::make_unique<SettingsWindow>(m_inUse, m_appearance);
+    m_window->show(SettingsNav::presets);
+    m_window->nav().setShowAdvanced(true);
+    store().addPreset();
+    button(QStringLiteral("Save"))->click();
+    ASSERT_TRUE(waitFor([] { return design::Motion::isSettled(); }));
+    EXPECT_TRUE(window()->grab().save(folder.filePath(QStringLiteral("settings-saved-advanced.png"))));
 }
 
 } // namespace
