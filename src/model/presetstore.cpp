@@ -1,9 +1,8 @@
 #include "presetstore.h"
 
 #include "builtinpresets.h"
-#include "graphemes.h"
+#include "chordkeys.h"
 #include "jsonwriter.h"
-#include "keynames.h"
 #include "language.h"
 #include "platform/atomicfile.h"
 #include "platform/configfolder.h"
@@ -224,15 +223,7 @@ Status PresetStore::save(const QList<Preset> &presets)
 
 QMap<quint16, QString> PresetStore::chordTable() const
 {
-    QMap<quint16, QString> table;
-    for (const Preset &preset : m_all) {
-        if (preset.chord.isEmpty())
-            continue;
-        const auto code = KeyNames::codeForLetter(Graphemes::first(preset.chord, 1));
-        if (code && !table.contains(*code))
-            table.insert(*code, preset.id);
-    }
-    return table;
+    return ChordKeys::table(m_all);
 }
 
 std::optional<Preset> PresetStore::byID(const QString &id) const
