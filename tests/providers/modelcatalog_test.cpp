@@ -88,7 +88,8 @@ TEST_F(ModelCatalogTest, PricesReadTheSameUnderAVietnameseProcessLocale)
     QProcess localedef;
     localedef.start(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("vi_VN"), QStringLiteral("-f"),
                                                   QStringLiteral("UTF-8"), folder + QStringLiteral("/vi_VN.UTF-8")});
-    if (!localedef.waitForFinished(waitMs) || localedef.exitCode() != 0)
+    // Compiling a locale takes seconds, and far longer on a busy machine.
+    if (!localedef.waitForFinished(180000) || localedef.exitCode() != 0)
         GTEST_SKIP() << "localedef could not build vi_VN.UTF-8";
     const QByteArray previousLocPath = qgetenv("LOCPATH");
     const std::string previous = std::setlocale(LC_ALL, nullptr);
