@@ -35,6 +35,8 @@ QString payload(const QString &line)
 
 void LineSplitter::push(QByteArrayView chunk, const std::function<bool(const QString &)> &onLine)
 {
+    if (m_overflowed)
+        return;
     for (const char byte : chunk) {
         if (m_skipLineFeed) {
             m_skipLineFeed = false;
@@ -42,6 +44,11 @@ void LineSplitter::push(QByteArrayView chunk, const std::function<bool(const QSt
                 continue;
         }
         if (byte != '\n' && byte != '\r') {
+            if (m_pending.size() == m_maxLineBytes) {
+                m_overflowed = true;
+                m_pending = QByteArray();
+                return;
+            }
             m_pending.append(byte);
             continue;
         }

@@ -281,4 +281,43 @@ TEST_F(ChatClientTest, TransportFailures)
     EXPECT_EQ(timeout->code, QNetworkReply::TimeoutError);
 }
 
+TEST_F(ChatClientTest, OversizedStreamsStopAtTheirLimit)
+{
+    // A server that never ends a line, or never ends its body, gets an answer at the limit instead of
+    // being read (and held) without bound while the connection stays open.
+    const QByteArray endlessLine = "data: " + QByteArray(SSE::LineSplitter::defaultMaxLineBytes, 'x');
+    QByteArray manyLines;
+    for (int i = 0; i < 65; ++i)
+        manyLines += QByteArray(1024 * 1024 - 2, 'x') + "\r\n";
+    struct Case { const char *name; QByteArray bytes; QString error; };
+    const Case cases[] = {
+        {"line without a break", endlessLine, "the server's answer is too large (over 1 MiB), so it was not read"},
+        {"body without an end", manyLines, "the server's answer is too large (over 64 MiB), so it was not read"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("/v1/chat/completions",
+                     FakeResponse().then(fakeai::openAIDelta("A")).then(c.bytes).ending(FakeResponse::End::hang));
+        const Streamed got = stream(openAI, row(ProviderKind::openaiCompatible));
+        EXPECT_EQ(got.pieces, QStringList({"A"}));
+        ASSERT_TRUE(got.providerError());
+        EXPECT_EQ(got.providerError()->errorDescription(), c.error);
+    }
+}
+
+TEST(LineSplitter, StopsForGoodAtALineOverItsLimit)
+{
+    SSE::LineSplitter lines(4);
+    QStringList seen;
+    const auto collect = [&](const QString &line) { seen.append(line); return true; };
+    lines.push("abcd\nab", collect);
+    lines.push("cd\r\n", collect);
+    EXPECT_FALSE(lines.overflowed());
+    lines.push("abcde\nfg\n", collect);
+    EXPECT_TRUE(lines.overflowed());
+    lines.push("hi\n", collect);
+    EXPECT_EQ(seen, QStringList({"abcd", "abcd"}));
+    EXPECT_EQ(lines.finish(), QString());
+}
+
 } // namespace
