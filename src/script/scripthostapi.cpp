@@ -117,7 +117,7 @@ void ScriptRun::installFiles()
         QString path;
         if (!textArgument(*m_context, call, 0, path))
             return nullptr;
-        const Result<QString> text = files::read(path);
+        const Result<QString> text = files::read(path, [this] { return isLive(); }, timedOutMessage(m_limit));
         return text ? m_context->string(text.value()) : call.throwError(text.error());
     });
     const auto writer = [this](Status (*operation)(const QString &, const QString &)) {

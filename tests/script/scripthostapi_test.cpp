@@ -1,5 +1,8 @@
 #include "scripttest.h"
 
+#include "script/scriptfiles.h"
+
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -143,6 +147,45 @@ TEST_F(ScriptHostTest, FilesUnderTheHome)
     EXPECT_EQ(outcomeText(run(source)), expected.join('\n'));
     EXPECT_EQ(readFile(path("notes/a.txt")), "một + two");
     EXPECT_FALSE(QFile::exists(path("nowhere")));
+}
+
+TEST_F(ScriptHostTest, ReadTakesOnlyRegularFilesUpToItsLimit)
+{
+    QDir(home()).mkpath("notes");
+    writeFile(path("three-mib.txt"), QByteArray(3 * 1024 * 1024, 'a'));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", path("zeros")));
+    QFile big(path("big"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(script::files::maxReadBytes + 1));
+    big.close();
+    // A device gives bytes without end, a pipe none ever: neither is read, nor is a file past the limit.
+    const QString source = R"(function process() {
+  const out = [String(fs.read('~/three-mib.txt').length)];
+  for (const p of ['/dev/zero', '~/zeros', '~/pipe', '~/notes', '~/big']) {
+    try { fs.read(p); out.push(p + ': no error'); } catch (e) { out.push(e.message); }
+  }
+  return out.join('\n');
+})";
+    const QStringList expected = {
+        "3145728",
+        "/dev/zero: not a regular file",
+        "~/zeros: not a regular file",
+        "~/pipe: not a regular file",
+        "~/notes: Is a directory",
+        "~/big: larger than 32 MiB",
+    };
+    EXPECT_EQ(outcomeText(run(source)), expected.join('\n'));
+}
+
+TEST_F(ScriptHostTest, ReadStopsBetweenChunksOnceTheRunIsOver)
+{
+    writeFile(path("three-mib.txt"), QByteArray(3 * 1024 * 1024, 'a'));
+    int asked = 0;
+    const Result<QString> stopped =
+        script::files::read(path("three-mib.txt"), [&] { return ++asked < 2; }, QStringLiteral("over"));
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error(), "over");
+    EXPECT_EQ(asked, 2) << "asked before each chunk, and no chunk read after a no";
 }
 
 TEST_F(ScriptHostTest, AppendNeverReplacesAFileItCannotOpen)
