@@ -13,11 +13,14 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 
 namespace script {
 namespace {
 
 constexpr int fetchTimeoutMs = 60'000;
+// A response is held whole for the script; a larger one stops the transfer and rejects the promise.
+constexpr qint64 maxFetchBytes = 32 * 1024 * 1024;
 
 // Builds the response object of fetch; json() throws the engine's SyntaxError on a non-JSON body.
 const char responseBuilderSource[] = R"(globalThis.__mkres = function (status, ok, headers, body) {
@@ -243,15 +246,24 @@ JSValueRef ScriptRun::fetch(const jsc::Call &call)
         return call.rethrow(exception);
 
     QNetworkReply *reply = m_network->sendCustomRequest(request, method.toUtf8(), body);
+    auto tooLarge = std::make_shared<bool>(false);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received) {
+        if (received > maxFetchBytes && !*tooLarge) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    });
     connect(reply, &QNetworkReply::finished, this,
-            [this, reply, resolve = jsc::Value(context, resolve), reject = jsc::Value(context, reject)] {
+            [this, reply, tooLarge, resolve = jsc::Value(context, resolve), reject = jsc::Value(context, reject)] {
                 reply->deleteLater();
                 // After completion the promise never settles: nothing more reaches the caller.
                 if (finished() || !m_context)
                     return;
                 const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                if (reply->error() != QNetworkReply::NoError && !status.isValid()) {
-                    const JSValueRef message = m_context->string(reply->errorString());
+                if (*tooLarge || (reply->error() != QNetworkReply::NoError && !status.isValid())) {
+                    const JSValueRef message = m_context->string(
+                        *tooLarge ? QStringLiteral("fetch: the response is larger than %1 MiB").arg(maxFetchBytes / (1024 * 1024))
+                                  : reply->errorString());
                     const JSValueRef error = JSObjectMakeError(m_context->get(), 1, &message, nullptr);
                     arm();
                     if (const jsc::Completion c = m_context->call(reject.object(), nullptr, {error}); !c.ok())

@@ -199,6 +199,18 @@ TEST_F(ScriptHostTest, AppendNeverReplacesAFileItCannotOpen)
     EXPECT_EQ(readFile(path("busy")), before);
 }
 
+TEST_F(ScriptHostTest, FetchRefusesAResponsePastItsLimit)
+{
+    const QByteArray big(32 * 1024 * 1024 + 1, 'a');
+    LoopbackHttpServer server([&](const LoopbackHttpServer::Request &) {
+        return LoopbackHttpServer::response(200, "text/plain", big);
+    });
+    const QString source = R"(async function process(base) {
+  try { return 'resolved with ' + (await fetch(base)).text().length; } catch (e) { return e.message; }
+})";
+    EXPECT_EQ(outcomeText(run(source, server.base())), "fetch: the response is larger than 32 MiB");
+}
+
 TEST_F(ScriptHostTest, FetchAgainstALoopbackServer)
 {
     LoopbackHttpServer server([](const LoopbackHttpServer::Request &request) {
