@@ -62,7 +62,8 @@ protected:
         return r;
     }
 
-    Streamed stream(const ChatProvider &provider, const ProviderConfig &config, std::chrono::milliseconds idle = 60s)
+    Streamed stream(const ChatProvider &provider, const ProviderConfig &config, std::chrono::milliseconds idle = 60s,
+                    int wait = waitMs)
     {
         Streamed out;
         std::variant<ChatPost, ProviderError> post = provider.prepare(request(), config, secrets);
@@ -74,7 +75,7 @@ protected:
         chat.start(std::get<ChatPost>(std::move(post)), provider.newReader(),
                    [&](const QString &piece) { out.pieces.append(piece); },
                    [&](StreamResult result) { out.result = std::move(result); });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return out.result.has_value(); }, waitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return out.result.has_value(); }, wait));
         return out;
     }
 
@@ -298,7 +299,8 @@ TEST_F(ChatClientTest, OversizedStreamsStopAtTheirLimit)
         SCOPED_TRACE(c.name);
         server.route("/v1/chat/completions",
                      FakeResponse().then(fakeai::openAIDelta("A")).then(c.bytes).ending(FakeResponse::End::hang));
-        const Streamed got = stream(openAI, row(ProviderKind::openaiCompatible));
+        // Tens of megabytes through the loopback take a while on a busy machine.
+        const Streamed got = stream(openAI, row(ProviderKind::openaiCompatible), 60s, 6 * waitMs);
         EXPECT_EQ(got.pieces, QStringList({"A"}));
         ASSERT_TRUE(got.providerError());
         EXPECT_EQ(got.providerError()->errorDescription(), c.error);
