@@ -31,7 +31,8 @@ sanitize: deps
 	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) QTWEBENGINE_DISABLE_SANDBOX=1 ctest --output-on-failure -j $(JOBS)
 
 # The fuzz targets with clang's libFuzzer; each then runs its seed corpus. Fuzz one further with e.g.
-# `build-fuzz/tests/fuzz/fuzz_sse -max_total_time=600 tests/fuzz/corpus/sse`.
+# `mkdir -p build-fuzz/found && build-fuzz/tests/fuzz/fuzz_sse -max_total_time=600 build-fuzz/found tests/fuzz/corpus/sse`
+# (new inputs go to the first folder, so the seed corpus stays as it is).
 fuzz:
 	bash scripts/install-deps.sh --fuzz
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -G Ninja -DTVX_FUZZ=ON
