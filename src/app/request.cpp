@@ -22,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QRegularExpression>
 
 namespace app {
 
@@ -78,7 +79,12 @@ Request::~Request() = default;
 
 QString Request::userText(const QString &captured)
 {
-    return QStringLiteral("<text>") + captured + QStringLiteral("</text>");
+    // A closing tag inside the selection (a web page can hold one) would end the frame early and leave the
+    // rest outside it, where it reads as instructions: inside the frame it is written "<\/text>".
+    static const QRegularExpression closingTag(QStringLiteral("</(text\\s*>)"), QRegularExpression::CaseInsensitiveOption);
+    QString framed = captured;
+    framed.replace(closingTag, QStringLiteral("<\\/\\1"));
+    return QStringLiteral("<text>") + framed + QStringLiteral("</text>");
 }
 
 QString Request::systemPrompt(const Preset &preset)

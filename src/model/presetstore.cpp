@@ -15,6 +15,7 @@
 #include <QVariant>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -104,6 +105,9 @@ std::optional<Preset> decodePreset(const QJsonObject &object)
     preset.model = reader.optionalString(QStringLiteral("model"));
     preset.effort = reader.optionalString(QStringLiteral("effort")).value_or(QStringLiteral("low"));
     preset.maxTokens = reader.integer(QStringLiteral("maxTokens"), 4096);
+    // Requests carry the limit as a 32-bit integer: a larger one would reach the server as another number.
+    if (preset.maxTokens < std::numeric_limits<qint32>::min() || preset.maxTokens > std::numeric_limits<qint32>::max())
+        return std::nullopt;
     if (const auto output = reader.optionalString(QStringLiteral("output"))) {
         const auto mode = OutputMode::fromRawValue(*output);
         if (!mode)

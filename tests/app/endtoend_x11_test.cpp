@@ -24,6 +24,9 @@
 #include <QTest>
 
 #include <csignal>
+// GLib names a member "signals", which Qt defines away.
+#undef signals
+#include <atspi/atspi.h>
 
 namespace {
 
@@ -83,6 +86,41 @@ bool bringToFront(const QString &name)
         xdotool({"search", "--onlyvisible", "--name", name, "windowactivate", "--sync"});
         return false;
     }, deadline);
+}
+
+/// True when the application with this process id has a window named `title` that is active as the
+/// application itself sees it. It sees that only after it has handled the window's mapping, which is when
+/// it asks the window manager to activate the window: from then on no late request of its own can take the
+/// focus back from a window brought to the front after it.
+bool activeInItsOwnTree(qint64 pid, const QString &title)
+{
+    atspi_init();
+    AtspiAccessible *desktop = atspi_get_desktop(0);
+    atspi_accessible_clear_cache(desktop);
+    bool active = false;
+    for (gint i = 0; !active && i < atspi_accessible_get_child_count(desktop, nullptr); ++i) {
+        AtspiAccessible *app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+        if (!app)
+            continue;
+        if (qint64(atspi_accessible_get_process_id(app, nullptr)) == pid) {
+            for (gint j = 0; !active && j < atspi_accessible_get_child_count(app, nullptr); ++j) {
+                AtspiAccessible *window = atspi_accessible_get_child_at_index(app, j, nullptr);
+                if (!window)
+                    continue;
+                gchar *name = atspi_accessible_get_name(window, nullptr);
+                AtspiStateSet *states = atspi_accessible_get_state_set(window);
+                active = name && QString::fromUtf8(name) == title && states
+                         && atspi_state_set_contains(states, ATSPI_STATE_ACTIVE);
+                g_free(name);
+                if (states)
+                    g_object_unref(states);
+                g_object_unref(window);
+            }
+        }
+        g_object_unref(app);
+    }
+    g_object_unref(desktop);
+    return active;
 }
 
 /// The Qt text field client: reports its text after every change.
@@ -333,6 +371,10 @@ TEST_F(EndToEndX11, ClipboardWindowAndScriptPresetsDeliver)
 
     ASSERT_TRUE(runPreset(QStringLiteral("Alt_L"), QStringLiteral("w")));
     EXPECT_TRUE(windowAppears(QStringLiteral("In a window"))) << hudLines().join('\n').toStdString();
+    // A window shows on the display before a busy application has handled it and asked for its activation;
+    // the field is brought back only once that request is out, or it would take the focus from the field.
+    ASSERT_TRUE(waitFor([&] { return activeInItsOwnTree(app->process().processId(), QStringLiteral("In a window")); },
+                        deadline));
     ASSERT_TRUE(bringToFront(QStringLiteral("tvx e2e field")));
 
     // The script runs without the server.

@@ -72,7 +72,7 @@ TEST_F(PresetStoreTest, AWrittenFileRoundTripsByteForByte)
     "effort" : "xhigh",
     "forceClipboard" : true,
     "id" : "p/1",
-    "maxTokens" : 9007199254740993,
+    "maxTokens" : 2147483647,
     "model" : "gpt-x/mini",
     "name" : "Tóm tắt \"ngắn\" →",
     "output" : "window",
@@ -88,7 +88,7 @@ TEST_F(PresetStoreTest, AWrittenFileRoundTripsByteForByte)
     "effort" : "low",
     "forceClipboard" : false,
     "id" : "second",
-    "maxTokens" : -1,
+    "maxTokens" : -2147483648,
     "name" : "",
     "output" : "clipboard",
     "providerChain" : [],
@@ -101,7 +101,7 @@ TEST_F(PresetStoreTest, AWrittenFileRoundTripsByteForByte)
     store.load();
     ASSERT_EQ(store.all().size(), 2);
     const Preset &first = store.all().at(0);
-    EXPECT_EQ(first.maxTokens, 9007199254740993LL);
+    EXPECT_EQ(first.maxTokens, 2147483647);
     EXPECT_EQ(first.model, QStringLiteral("gpt-x/mini"));
     EXPECT_EQ(first.output, OutputMode::window);
     EXPECT_EQ(first.providerChain, QStringList({"local", "cloud"}));
@@ -146,6 +146,10 @@ TEST_F(PresetStoreTest, AnUndecodableFileIsKeptAndCopiedBeforeTheNextSave)
         {"output of the wrong case", "[" + good + R"(, "output": "Replace"}])"},
         {"maxTokens as text", "[" + good + R"(, "maxTokens": "4096"}])"},
         {"fractional maxTokens", "[" + good + R"(, "maxTokens": 1.5}])"},
+        // Requests carry a 32-bit limit: 4294967297 would go out as 1.
+        {"maxTokens above 32 bits", "[" + good + R"(, "maxTokens": 4294967297}])"},
+        {"maxTokens below 32 bits", "[" + good + R"(, "maxTokens": -2147483649}])"},
+        {"maxTokens past 53 bits", "[" + good + R"(, "maxTokens": 9007199254740993}])"},
         {"forceClipboard as number", "[" + good + R"(, "forceClipboard": 1}])"},
         {"chain with a number", "[" + good + R"(, "providerChain": ["a", 1]}])"},
         {"model as number", "[" + good + R"(, "model": 5}])"},

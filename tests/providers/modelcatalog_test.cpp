@@ -162,6 +162,9 @@ TEST_F(ModelCatalogTest, FailuresBecomeTheRowsError)
         // Past 64 KiB an error page is no longer read, so a server that never ends it still gets an answer.
         {FakeResponse::body(503, QByteArray(70 * 1024, 'x'), "text/html").ending(FakeResponse::End::hang),
          "the AI service is having trouble — try again in a few minutes"},
+        // A list past 8 MiB is refused at that point, even when the server never ends it.
+        {FakeResponse::body(200, QByteArray(8 * 1024 * 1024 + 1, ' ')).ending(FakeResponse::End::hang),
+         "the server's answer is too large (over 8 MiB), so it was not read"},
     };
     for (const Case &c : cases) {
         server.route("/v1/models", c.response);
