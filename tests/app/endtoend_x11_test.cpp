@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 // GLib names a member "signals", which Qt defines away.
 #undef signals
@@ -121,6 +122,24 @@ bool activeInItsOwnTree(qint64 pid, const QString &title)
     }
     g_object_unref(desktop);
     return active;
+}
+
+/// The processes that `pid` started itself, by the name of their executable.
+QList<qint64> childrenNamed(qint64 pid, const QString &name)
+{
+    QList<qint64> found;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &child : children.readAll().split(' ')) {
+            const qint64 id = child.trimmed().toLongLong();
+            if (id > 0 && QFileInfo(QStringLiteral("/proc/%1/exe").arg(id)).symLinkTarget().endsWith(QLatin1Char('/') + name))
+                found << id;
+        }
+    }
+    return found;
 }
 
 /// The Qt text field client: reports its text after every change.
@@ -371,10 +390,13 @@ TEST_F(EndToEndX11, ClipboardWindowAndScriptPresetsDeliver)
 
     ASSERT_TRUE(runPreset(QStringLiteral("Alt_L"), QStringLiteral("w")));
     EXPECT_TRUE(windowAppears(QStringLiteral("In a window"))) << hudLines().join('\n').toStdString();
-    // A window shows on the display before a busy application has handled it and asked for its activation;
-    // the field is brought back only once that request is out, or it would take the focus from the field.
-    ASSERT_TRUE(waitFor([&] { return activeInItsOwnTree(app->process().processId(), QStringLiteral("In a window")); },
-                        deadline));
+    // A window shows on the display before a busy viewer has handled it and asked for its activation; the
+    // field is brought back only once that request is out, or it would take the focus from the field.
+    ASSERT_TRUE(waitFor([&] {
+        const QList<qint64> viewers = childrenNamed(app->process().processId(), QStringLiteral("tavrenix-viewer"));
+        return std::any_of(viewers.begin(), viewers.end(),
+                           [](qint64 pid) { return activeInItsOwnTree(pid, QStringLiteral("In a window")); });
+    }, deadline));
     ASSERT_TRUE(bringToFront(QStringLiteral("tvx e2e field")));
 
     // The script runs without the server.
@@ -386,23 +408,6 @@ TEST_F(EndToEndX11, ClipboardWindowAndScriptPresetsDeliver)
     EXPECT_EQ(field.text().value_or(document).count(QStringLiteral("Answer")), 0);
 }
 
-/// The processes that `pid` started itself, by the name of their executable.
-QList<qint64> childrenNamed(qint64 pid, const QString &name)
-{
-    QList<qint64> found;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(tasks.filePath(task + QStringLiteral("/children")));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &child : children.readAll().split(' ')) {
-            const qint64 id = child.trimmed().toLongLong();
-            if (id > 0 && QFileInfo(QStringLiteral("/proc/%1/exe").arg(id)).symLinkTarget().endsWith(QLatin1Char('/') + name))
-                found << id;
-        }
-    }
-    return found;
-}
 
 TEST_F(EndToEndX11, ResultWindowLivesInAViewerWhoseCrashIsReportedWhileTheAppRunsOn)
 {
