@@ -3,6 +3,7 @@
 #include "design/containers.h"
 #include "design/drawing.h"
 #include "model/language.h"
+#include "providerssection.h"
 #include "settingsnav.h"
 
 #include <QVBoxLayout>
@@ -18,7 +19,7 @@ constexpr std::array<TabBuilder, SettingsNav::sectionCount> builders{
     nullptr, // general
     nullptr, // presets
     nullptr, // shortcuts
-    nullptr, // provider
+    buildProvidersTab, // provider
     nullptr, // plan
 };
 
