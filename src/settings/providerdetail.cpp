@@ -102,6 +102,36 @@ design::TextLabel *note(const QString &text, design::PaletteColor color)
     return label;
 }
 
+/// The label of a group that opens and closes: a chevron and the caption in the eyebrow style.
+class Disclosure : public QAbstractButton {
+public:
+    explicit Disclosure(const QString &title, QWidget *parent = nullptr) : QAbstractButton(parent)
+    {
+        setText(title);
+        setAccessibleName(title);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFont(design::uiFont(10, QFont::Bold));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(caption()) + 20, 20}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF mark(0, (height() - 12) / 2.0, 12, 12);
+        design::paintSymbol(painter, isChecked() ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+                            mark, design::Palette::muted.in(this));
+        painter.setPen(design::Palette::faint.in(this));
+        painter.drawText(rect().adjusted(18, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, caption());
+    }
+
+private:
+    QString caption() const { return text().toUpper(); }
+};
+
 } // namespace
 
 ProviderDetail::ProviderDetail(SettingsStore &store, SettingsNav &nav, const QString &id, QWidget *parent)
@@ -322,19 +352,8 @@ QWidget *ProviderDetail::buildAdvancedCard()
     QWidget *body = column(10);
     QVBoxLayout *layout = columnOf(body);
 
-    const QString title = tr2("Advanced headers and body", "Header và body nâng cao");
-    auto *toggle = new QCheckBox(title.toUpper());
-    toggle->setAccessibleName(title);
-    toggle->setFont(design::uiFont(10, QFont::Bold));
-    toggle->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 0; height: 0; }"));
-    toggle->setCursor(Qt::PointingHandCursor);
-    auto *chevron = new design::SymbolIcon(QStringLiteral("chevron.right"), 10, design::Palette::muted);
-    auto *label = new QHBoxLayout;
-    label->setSpacing(4);
-    label->addWidget(chevron);
-    label->addWidget(toggle);
-    label->addStretch(1);
-    layout->addLayout(label);
+    auto *toggle = new Disclosure(tr2("Advanced headers and body", "Header và body nâng cao"));
+    layout->addWidget(toggle);
     m_advancedToggle = toggle;
 
     m_advancedContent = column(12);
@@ -374,10 +393,7 @@ QWidget *ProviderDetail::buildAdvancedCard()
 
     m_advancedContent->hide();
     layout->addWidget(m_advancedContent);
-    connect(toggle, &QCheckBox::toggled, this, [this, chevron](bool open) {
-        chevron->setName(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"));
-        m_advancedContent->setVisible(open);
-    });
+    connect(toggle, &QAbstractButton::toggled, m_advancedContent, &QWidget::setVisible);
     connect(m_headers, &design::CodeEditor::textChanged, this, &ProviderDetail::headersEdited);
     connect(m_body, &design::CodeEditor::textChanged, this, &ProviderDetail::bodyEdited);
 

@@ -637,10 +637,11 @@ TEST_F(ProvidersTabTest, Screenshots)
                 appearance.apply(look);
                 Language::setResolved(language);
                 ProvidersSection &section = open();
+                section.resize(820, advanced ? 820 : 620);
                 section.select(advanced ? "local" : "a");
                 if (advanced) {
                     detail()->advancedToggle()->click();
-                    typeCode(detail()->headersEditor(), QStringLiteral("X-Org: 7\rX"));
+                    typeCode(detail()->headersEditor(), QStringLiteral("X-Org: 7") + QChar(0x1b));
                     typeCode(detail()->bodyEditor(), QStringLiteral("[1]"));
                 } else {
                     type(detail()->keyField(), QStringLiteral("sk-typed"));
