@@ -361,6 +361,25 @@ TEST_F(ProvidersTabTest, ArrowsMoveAndDeleteSelectsTheNeighbourAndCleansChains)
     EXPECT_EQ(detail(), nullptr);
 }
 
+TEST_F(ProvidersTabTest, DiscardUnderneathLeavesAVanishedSelectionEmpty)
+{
+    setRows({row("a")});
+    ASSERT_TRUE(m_store->save().ok());
+    ProvidersSection &section = open();
+    section.addProvider(ProviderTemplate::gemini);
+    ASSERT_EQ(section.selection(), QStringLiteral("provider-2"));
+    m_store->reload(); // Discard
+    EXPECT_EQ(ids(), QStringList{"a"});
+    EXPECT_EQ(detail(), nullptr);
+    EXPECT_TRUE(section.hint()->isVisible());
+    EXPECT_FALSE(section.upButton()->isEnabled());
+    EXPECT_FALSE(section.downButton()->isEnabled());
+    EXPECT_FALSE(section.deleteButton()->isEnabled());
+    section.rowOf("a")->click();
+    ASSERT_NE(detail(), nullptr);
+    EXPECT_TRUE(section.deleteButton()->isEnabled());
+}
+
 TEST_F(ProvidersTabTest, SaveRoundTripsAndKeysLiveUnderTheRowsKeyNames)
 {
     ProvidersSection &section = open();
