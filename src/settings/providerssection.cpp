@@ -3,6 +3,7 @@
 #include "design/buttons.h"
 #include "design/containers.h"
 #include "design/drawing.h"
+#include "design/motion.h"
 #include "design/palette.h"
 #include "listpieces.h"
 #include "model/language.h"
@@ -11,11 +12,11 @@
 #include "settingsnav.h"
 #include "settingsstore.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -27,6 +28,7 @@ namespace settings {
 namespace {
 
 constexpr int dragThreshold = 4;
+const design::Spring displacedSpring{0.16, 0.85};
 const char *const rowIDProperty = "providerID";
 
 QString tr2(const char *english, const char *vietnamese)
@@ -197,6 +199,8 @@ void ProvidersSection::rebuildRows()
         row->deleteLater();
     }
     m_rowList.clear();
+    m_shifts.clear();
+    m_poses.clear();
     m_rowByID.clear();
     m_badgeByID.clear();
     const QStringList all = ids();
@@ -322,8 +326,8 @@ QString ProvidersSection::badgeOf(const QString &id) const
 
 double ProvidersSection::shiftOf(const QString &id) const
 {
-    const qsizetype position = ids().indexOf(id);
-    return position < 0 ? 0 : m_drag.rowOffset(int(position));
+    const design::SpringValue *shift = m_shifts.value(rowOf(id));
+    return shift ? shift->value() : 0;
 }
 
 void ProvidersSection::dragMoved(const QString &id, double travel)
@@ -334,22 +338,27 @@ void ProvidersSection::dragMoved(const QString &id, double travel)
         m_dragging = id;
         m_drag.source = int(ids().indexOf(id));
         m_drag.count = int(ids().size());
-        // From the rows' own heights: rows rebuilt by the last drop may not be laid out yet.
-        m_restingY.clear();
-        int y = 0;
-        for (RowShell *row : std::as_const(m_rowList)) {
-            m_restingY.append(y);
-            m_drag.rowHeight = row->sizeHint().height();
-            y += row->sizeHint().height() + m_rows->spacing();
-        }
+        if (!m_rowList.isEmpty())
+            m_drag.rowHeight = m_rowList.last()->sizeHint().height();
         select(id);
-        if (RowShell *row = rowOf(id)) {
-            auto *shadow = new QGraphicsDropShadowEffect(row);
-            shadow->setBlurRadius(14);
-            shadow->setOffset(0, 3);
-            shadow->setColor(QColor(0, 0, 0, int(0.18 * 255)));
-            row->setGraphicsEffect(shadow);
+        if (RowShell *row = rowOf(id))
             row->raise();
+        // Rows are shifted where they are drawn, not moved, so a layout pass during the drag cannot undo it.
+        for (RowShell *row : std::as_const(m_rowList)) {
+            auto *shift = new design::SpringValue(0, 0.5, row);
+            const bool dragged = row == rowOf(id);
+            connect(shift, &design::SpringValue::valueChanged, row, [this, row, dragged](qreal value) {
+                design::Pose pose;
+                pose.offset = QPointF(0, value);
+                if (dragged) { // lifted: a little larger, with a soft shadow
+                    pose.scale = 1.03;
+                    pose.glow = QColor(0, 0, 0, int(0.18 * 255));
+                    pose.glowRadius = 7;
+                    pose.glowOffset = QPointF(0, 3);
+                }
+                design::carryPose(row, m_poses[row], pose);
+            });
+            m_shifts.insert(row, shift);
         }
     }
     if (*m_dragging != id)
@@ -360,8 +369,16 @@ void ProvidersSection::dragMoved(const QString &id, double travel)
 
 void ProvidersSection::placeRows()
 {
-    for (int i = 0; i < m_rowList.size() && i < m_restingY.size(); ++i)
-        m_rowList[i]->move(m_rowList[i]->x(), m_restingY[i] + int(std::lround(m_drag.rowOffset(i))));
+    for (int i = 0; i < m_rowList.size(); ++i) {
+        design::SpringValue *shift = m_shifts.value(m_rowList[i]);
+        const double offset = m_drag.rowOffset(i);
+        if (!shift)
+            continue;
+        if (i == m_drag.source || design::Motion::reduceMotion())
+            shift->jumpTo(offset); // the dragged row follows the pointer without delay
+        else if (shift->target() != offset)
+            shift->animateTo(offset, displacedSpring);
+    }
 }
 
 void ProvidersSection::dragEnded(const QString &id)

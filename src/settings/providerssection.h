@@ -4,6 +4,7 @@
 #include "providertemplate.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -16,6 +17,8 @@ class SettingsStore;
 
 namespace design {
 class IconButton;
+class MotionEffect;
+class SpringValue;
 } // namespace design
 
 namespace settings {
@@ -56,7 +59,7 @@ public:
     RowShell *rowOf(const QString &id) const { return m_rowByID.value(id); }
     /// The order mark of the row `id`: its place in the chain, or "skipped".
     QString badgeOf(const QString &id) const;
-    /// How far the row `id` is drawn from its place.
+    /// How far the row `id` is drawn from its place now.
     double shiftOf(const QString &id) const;
     ProviderDetail *detail() const;
     QWidget *hint() const { return m_hint; }
@@ -85,7 +88,6 @@ private:
     QString m_selection;
     std::optional<QString> m_dragging;
     ProviderDrag m_drag;
-    QList<int> m_restingY;
     QString m_pressedID;
     double m_pressedY = 0;
     QPoint m_pressedAt;
@@ -93,6 +95,9 @@ private:
     QWidget *m_rowsHost = nullptr;
     QVBoxLayout *m_rows = nullptr;
     QList<RowShell *> m_rowList;
+    /// How far each row is drawn from its place during a drag.
+    QHash<RowShell *, design::SpringValue *> m_shifts;
+    QHash<RowShell *, QPointer<design::MotionEffect>> m_poses;
     QHash<QString, RowShell *> m_rowByID;
     QHash<QString, QString> m_badgeByID;
     design::IconButton *m_add = nullptr;

@@ -176,6 +176,20 @@ protected:
         editor->textEdit()->selectAll();
         editor->textEdit()->insertPlainText(text);
     }
+    /// Lets the rows rebuilt by a drop take their places, as they do before the user can press again.
+    void laidOut(ProvidersSection &section)
+    {
+        ASSERT_TRUE(waitFor([&] {
+            int y = 0;
+            for (const QString &id : ids()) {
+                const QWidget *row = section.rowOf(id);
+                if (!row || !row->isVisible() || row->y() != y)
+                    return false;
+                y += row->height() + 2;
+            }
+            return true;
+        }));
+    }
     /// Presses on the row, moves by `travel` points and releases, as the mouse does.
     static void dragRow(QWidget *row, int travel)
     {
@@ -288,6 +302,7 @@ TEST_F(ProvidersTabTest, DraggingReordersByWholePitches)
     EXPECT_FALSE(section.dragging());
 
     // Two pitches down: B and C make room while it moves, and A lands at 2.
+    laidOut(section);
     section.dragMoved("b", 1); // a change on another row before any drag starts nothing
     EXPECT_FALSE(section.dragging());
     section.dragMoved("a", 2 * pitch);
@@ -295,6 +310,7 @@ TEST_F(ProvidersTabTest, DraggingReordersByWholePitches)
     EXPECT_EQ(section.shiftOf("b"), -pitch);
     EXPECT_EQ(section.shiftOf("c"), -pitch);
     EXPECT_EQ(section.shiftOf("d"), 0);
+    EXPECT_EQ(section.shiftOf("a"), 2 * pitch); // the dragged row follows the pointer
     section.dragMoved("c", 500); // another row's gesture changes nothing
     EXPECT_EQ(section.drag().offset, 2 * pitch);
     section.dragEnded("a");
@@ -305,9 +321,20 @@ TEST_F(ProvidersTabTest, DraggingReordersByWholePitches)
     dragRow(section.rowOf("b"), 20 * pitch);
     EXPECT_EQ(ids(), (QStringList{"c", "a", "d", "b"}));
     EXPECT_EQ(section.selection(), QStringLiteral("b"));
+    // With motion, the rows making room spring to their places.
+    design::Motion::setReduceMotion(false);
+    laidOut(section);
+    section.dragMoved("a", -pitch); // a is at 1 in c, a, d, b
+    EXPECT_EQ(section.shiftOf("a"), -pitch);
+    EXPECT_TRUE(waitFor([] { return design::Motion::isSettled(); }));
+    EXPECT_EQ(section.shiftOf("c"), pitch);
+    EXPECT_EQ(section.shiftOf("d"), 0);
+    section.dragEnded("a");
+    EXPECT_EQ(ids(), (QStringList{"a", "c", "d", "b"}));
+    design::Motion::setReduceMotion(true);
     // Up by one and a half pitches rounds away from zero: two places.
     dragRow(section.rowOf("d"), -int(std::ceil(1.5 * pitch)));
-    EXPECT_EQ(ids(), (QStringList{"d", "c", "a", "b"}));
+    EXPECT_EQ(ids(), (QStringList{"d", "a", "c", "b"}));
 }
 
 TEST_F(ProvidersTabTest, ArrowsMoveAndDeleteSelectsTheNeighbourAndCleansChains)
