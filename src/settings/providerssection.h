@@ -90,7 +90,6 @@ private:
     ProviderDrag m_drag;
     QString m_pressedID;
     double m_pressedY = 0;
-    QPoint m_pressedAt;
 
     QWidget *m_rowsHost = nullptr;
     QVBoxLayout *m_rows = nullptr;
