@@ -180,6 +180,7 @@ void AppController::installCallbacks()
     recorder.onStop = [this] { m_engine.setRecordingHandler({}); };
     recorder.canRecord = [this] { return m_engine.isRunning(); };
     m_settings.store().setOnApply([this](const Status &saved) { applySettings(saved); });
+    m_settings.nav().secrets = &m_secrets;
     m_settings.onQuit = [this] { quit(); };
     m_settings.nav().takenShortcuts = [this] { return m_engine.unavailableBindings(); };
 }

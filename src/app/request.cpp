@@ -331,7 +331,8 @@ void Request::ran(const RunEnd &end)
         reportFailure(Language::pick(QStringLiteral("the answer is too long (%1 MB; a result may hold %2 MB) — select "
                                                     "a shorter part and try again"),
                                      QStringLiteral("kết quả quá dài (%1 MB; tối đa %2 MB) — chọn đoạn ngắn hơn rồi thử lại"))
-                          .arg(size, QString::number(maxAnswerBytes >> 20)));
+                          .arg(size, QString::number(maxAnswerBytes >> 20)),
+                      false);
         return;
     }
     deliver(*end.outcome);

@@ -1,6 +1,7 @@
 #include "providerhttp.h"
 
 #include "model/language.h"
+#include "platform/log.h"
 #include "sse.h"
 
 #include <QJsonArray>
@@ -50,8 +51,20 @@ void applyHeaders(QNetworkRequest &request, const std::optional<std::map<QString
 {
     if (!headers)
         return;
-    for (const auto &[name, value] : *headers)
+    for (const auto &[name, value] : *headers) {
+        if (!isSafeHeader(name, value)) {
+            platform::log(QStringLiteral("bỏ qua header có ký tự điều khiển: ") + name.simplified());
+            continue;
+        }
         request.setRawHeader(name.toUtf8(), value.toUtf8()); // replaces regardless of letter case
+    }
+}
+
+bool isSafeHeader(const QString &name, const QString &value)
+{
+    const auto control = [](QChar c) { return c.category() == QChar::Other_Control; };
+    return std::none_of(name.begin(), name.end(), control)
+        && std::none_of(value.begin(), value.end(), [&](QChar c) { return control(c) && c != QLatin1Char('\t'); });
 }
 
 void OrderedObject::set(const QString &key, const QJsonValue &value)

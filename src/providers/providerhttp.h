@@ -27,7 +27,12 @@ namespace ProviderHttp {
 /// absolute http(s) address.
 std::variant<QUrl, ProviderError> address(const QString &baseURL, const QString &path);
 
-/// Sets each extra header, replacing a field of the same name in any letter case.
+/// Whether a header may go on the wire: no control character in the name or value (a tab inside the value
+/// is allowed), so no line break can start a header or request of its own.
+bool isSafeHeader(const QString &name, const QString &value);
+
+/// Sets each safe extra header, replacing a field of the same name in any letter case; an unsafe one is left
+/// out (logged by name only).
 void applyHeaders(QNetworkRequest &request, const std::optional<std::map<QString, QString>> &headers);
 
 /// A JSON object whose members keep the order they were set in, for request bodies.

@@ -7,6 +7,9 @@
 
 #include <functional>
 
+class Secrets;
+class Subscription;
+
 namespace settings {
 
 /// The tab the settings window shows; the view writes it when the user picks a tab, and callers that open
@@ -18,6 +21,11 @@ public:
     static constexpr int sectionCount = 5;
 
     explicit SettingsNav(QObject *parent = nullptr) : QObject(parent) {}
+
+    /// The key store that key fields write to at once, outside the store's Save; set by the application.
+    Secrets *secrets = nullptr;
+    /// The gateway account shown beside the managed provider row; absent shows it as not activated.
+    Subscription *subscription = nullptr;
 
     int section() const { return m_section; }
     void setSection(int section)

@@ -6,6 +6,7 @@
 #include "bindingssection.h"
 #include "generalsection.h"
 #include "presetssection.h"
+#include "providerssection.h"
 #include "settingsnav.h"
 
 #include <QVBoxLayout>
@@ -21,7 +22,7 @@ constexpr std::array<TabBuilder, SettingsNav::sectionCount> builders{
     buildGeneralTab, // general
     [](SettingsStore &store, SettingsNav &) -> QWidget * { return new PresetsSection(store); },
     buildShortcutsTab, // shortcuts
-    nullptr, // provider
+    buildProvidersTab, // provider
     nullptr, // plan
 };
 

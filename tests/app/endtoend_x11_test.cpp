@@ -1,14 +1,22 @@
 // The real application on a private display: a real Qt text field, keys pressed with xdotool, answers
 // streamed from a loopback AI server, configuration in a temporary home.
+#include "design/appearancecontroller.h"
+#include "design/buttons.h"
+#include "design/motion.h"
 #include "input/childprocess.h"
 #include "model/language.h"
 #include "model/presetstore.h"
+#include "platform/fake/fakedesktopappearance.h"
 #include "platform/linux/opensslmachinecrypto.h"
 #include "platform/userdefaults.h"
 #include "providers/fakeaiserver.h"
 #include "providers/providererror.h"
 #include "providers/providersconfig.h"
 #include "providers/secrets.h"
+#include "settings/keybuttons.h"
+#include "settings/providerdetail.h"
+#include "settings/providerssection.h"
+#include "settings/settingswindow.h"
 #include "support/temphome.h"
 #include "support/waitfor.h"
 
@@ -20,7 +28,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -498,6 +509,103 @@ TEST_F(EndToEndX11, OcrLeaderReadsADraggedRegionIntoTheModeOrACard)
         return false;
     }, deadline)) << hudLines().join('\n').toStdString();
     EXPECT_EQ(clipboardText(), sentinel);
+}
+
+/// Clicks the centre of `widget` with the real pointer.
+void clickOn(const QWidget *widget, const QRect &area = {})
+{
+    const QRect box = area.isNull() ? widget->rect() : area;
+    const QPoint centre = widget->mapToGlobal(box.center());
+    xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
+}
+
+/// Clicks into `field`, replaces its text by typing, and waits until the field shows it.
+bool typeInto(QLineEdit *field, const QString &text)
+{
+    // Clicked once the field has settled where the layout puts it.
+    QPoint last;
+    int still = 0;
+    waitFor([&] {
+        const QPoint now = field->mapToGlobal(QPoint(0, 0));
+        still = field->isVisible() && now == last ? still + 1 : 0;
+        last = now;
+        return still >= 5;
+    }, deadline);
+    clickOn(field);
+    if (!waitFor([&] { return field->hasFocus(); }, deadline))
+        return false;
+    xdotool({"key", "ctrl+a", "BackSpace"});
+    xdotool({"type", "--delay", "20", text});
+    return waitFor([&] { return field->text() == text; }, deadline);
+}
+
+TEST_F(EndToEndX11, AProviderAddedInTheSettingsServesAReplacePreset)
+{
+    // Nothing connected yet.
+    ASSERT_TRUE(ProvidersConfig::save({}));
+    platform::OpenSslMachineCrypto crypto;
+    Secrets secrets(crypto);
+    ASSERT_TRUE(secrets.setKey(QString(), QStringLiteral("local")));
+    platform::UserDefaults::setValue(platform::DefaultsKey::showAdvanced, true);
+    design::Motion::setReduceMotion(true); // fields stay where they are clicked
+    const auto motionBack = qScopeGuard([] { design::Motion::setReduceMotion(false); });
+
+    PresetStore presets;
+    presets.load();
+    platform::FakeDesktopAppearance desktop;
+    design::AppearanceController appearance(desktop);
+    auto settings = std::make_unique<settings::SettingsWindow>(presets, appearance);
+    settings->nav().secrets = &secrets;
+    settings->show(settings::SettingsNav::provider);
+    ASSERT_TRUE(windowAppears(settingsTitle));
+    ASSERT_TRUE(bringToFront(settingsTitle));
+    auto *section = settings->window()->findChild<settings::ProvidersSection *>();
+    ASSERT_NE(section, nullptr);
+
+    // + › Other (enter the address)…
+    clickOn(section->addButton());
+    ASSERT_TRUE(waitFor([&] { return section->addMenu()->isVisible(); }, deadline));
+    QAction *custom = section->addMenu()->actions().last();
+    ASSERT_EQ(custom->text(), ProviderTemplate::label(ProviderTemplate::custom));
+    clickOn(section->addMenu(), section->addMenu()->actionGeometry(custom));
+    ASSERT_TRUE(waitFor([&] { return section->detail() != nullptr; }, deadline));
+    settings::ProviderDetail *detail = section->detail();
+    const QString id = detail->id();
+
+    ASSERT_TRUE(typeInto(detail->nameField(), QStringLiteral("Loopback")));
+    ASSERT_TRUE(typeInto(detail->baseURLField(), server.baseUrl() + QStringLiteral("/v1")));
+    ASSERT_TRUE(typeInto(detail->modelField(), QStringLiteral("test-model")));
+    const QString key = QStringLiteral("sk-typed-by-hand-42");
+    ASSERT_TRUE(typeInto(detail->keyField(), key));
+    clickOn(detail->keyButtons()->saveButton());
+    ASSERT_TRUE(waitFor([&] { return secrets.key(id) == key; }, deadline));
+    EXPECT_TRUE(detail->keyField()->text().isEmpty());
+
+    QAbstractButton *save = nullptr;
+    for (QAbstractButton *button : settings->window()->findChildren<QAbstractButton *>())
+        if ((button->text() == QStringLiteral("Save") || button->accessibleName() == QStringLiteral("Save")) && button->isVisible())
+            save = button;
+    ASSERT_NE(save, nullptr);
+    clickOn(save);
+    ASSERT_TRUE(waitFor([&] { return !settings->store().isDirty(); }, deadline));
+    const ProvidersConfig saved = ProvidersConfig::load();
+    ASSERT_EQ(saved.providers.size(), 1u);
+    EXPECT_EQ(saved.providers[0].name, QStringLiteral("Loopback"));
+    EXPECT_EQ(saved.providers[0].keychainAccount, id);
+    settings.reset();
+    ASSERT_TRUE(windowGoes(settingsTitle));
+
+    // The application picks the new row for a replace preset in a real text field.
+    server.route(completions, FakeResponse().then(fakeai::openAIDelta("Fixed sentence.")).then(fakeai::openAIFinish("stop")));
+    auto app = launchApp();
+    TextField field(QStringLiteral("tvx e2e field"), document, sentence);
+    ASSERT_TRUE(field.activate());
+    ASSERT_TRUE(runPreset(QStringLiteral("Alt_L"), QStringLiteral("r")));
+    EXPECT_TRUE(waitFor([&] { return field.text() == QStringLiteral("Intro. Fixed sentence. Outro."); }, deadline))
+        << field.text().value_or("-").toStdString() << "\n" << hudLines().join('\n').toStdString();
+    ASSERT_EQ(server.count(completions), 1);
+    EXPECT_EQ(server.requests().last().header("Authorization"), "Bearer " + key.toUtf8());
+    EXPECT_EQ(server.requests().last().json()[QStringLiteral("model")].toString(), QStringLiteral("test-model"));
 }
 
 } // namespace
