@@ -1,8 +1,8 @@
-# The two commands of the README: `make run` and `make test`.
+# The two commands of the README: `make run` and `make test`; `make package` builds the release archive.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test clean
+.PHONY: deps build run test package clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -16,6 +16,9 @@ run: build
 
 test: build
 	cd $(BUILD) && QTWEBENGINE_DISABLE_SANDBOX=1 ctest --output-on-failure -j $(JOBS)
+
+package: build
+	sh scripts/package-release.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
