@@ -28,8 +28,8 @@ namespace app {
 namespace {
 
 constexpr int feedTimeoutMs = 15'000;
-// An archive is a few tens of megabytes; the limit only keeps a slow server from hanging the update forever.
-constexpr int downloadTimeoutMs = 10 * 60'000;
+// A download that receives nothing for this long is given up.
+constexpr int downloadTimeoutMs = 60'000;
 const QString stagedName = QStringLiteral("staged");
 const QString previousName = QStringLiteral("previous");
 
@@ -77,7 +77,7 @@ Result<QStringList> entriesOf(const QString &archive)
 {
     QProcess tar;
     tar.setStandardErrorFile(QProcess::nullDevice());
-    tar.start(QStringLiteral("tar"), {QStringLiteral("--list"), QStringLiteral("--gzip"),
+    tar.start(QStringLiteral("/usr/bin/tar"), {QStringLiteral("--list"), QStringLiteral("--gzip"),
                                       QStringLiteral("--quoting-style=literal"), QStringLiteral("--file"), archive});
     if (!tar.waitForFinished(-1) || tar.exitStatus() != QProcess::NormalExit || tar.exitCode() != 0)
         return Result<QStringList>::failure(QStringLiteral("tar exit ") + QString::number(tar.exitCode()));
@@ -188,7 +188,8 @@ void Updater::install(const Release &release, std::function<void(const Installed
     if (!isAllowedAddress(url))
         return fail(invalidLink());
     if (installFolder.isEmpty())
-        return fail(notWritable(QCoreApplication::applicationDirPath()));
+        return fail(Language::pick(QStringLiteral("This copy of Tavrenix isn't installed, so it can't replace itself."),
+                                   QStringLiteral("Bản Tavrenix này chưa được cài nên không tự thay bản mới được.")));
     // Beside the installed folder, so that the swap is two renames on one file system; it also holds the old
     // folder until the new one is in place, and goes with everything in it at the end.
     const QString base = QFileInfo(installFolder).absolutePath() + QStringLiteral("/.") +

@@ -365,6 +365,15 @@ TEST_F(UpdaterTest, DownloadsOnlyFromSecureAddressesAndCheckTheirStatus)
         EXPECT_TRUE(failures.first().startsWith(c.message)) << failures.first().toStdString();
         expectOldFolderIntact();
     }
+    EXPECT_EQ(server.count("/missing.tar.gz.sig"), 0);
+
+    // A copy that runs from a build folder has nothing to replace.
+    failures.clear();
+    updates.updater().installFolder.clear();
+    updates.offer({QStringLiteral("1.3.0"), server.baseUrl() + QStringLiteral("/Tavrenix.tar.gz")});
+    ASSERT_TRUE(waitFor([&] { return !failures.isEmpty(); }));
+    EXPECT_EQ(failures, QStringList{QStringLiteral("This copy of Tavrenix isn't installed, so it can't replace itself.")});
+    EXPECT_EQ(server.count("/Tavrenix.tar.gz"), 0);
 }
 
 TEST_F(UpdaterTest, AnUnwritableFolderFailsBeforeAnythingIsDownloaded)
