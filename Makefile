@@ -1,5 +1,5 @@
-# The two commands of the README: `make run` and `make test`. The checked builds, `make sanitize` and
-# `make fuzz`, use build folders of their own and are not part of `make test`.
+# The two commands of the README: `make run` and `make test`; `make package` builds the release archive. The
+# checked builds, `make sanitize` and `make fuzz`, use build folders of their own and are not part of `make test`.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
@@ -9,7 +9,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/tests/sanitize/ubsan.supp \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp
 
-.PHONY: deps build run test clean sanitize fuzz
+.PHONY: deps build run test package clean sanitize fuzz
 
 deps:
 	bash scripts/install-deps.sh
@@ -38,6 +38,9 @@ fuzz:
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -G Ninja -DTVX_FUZZ=ON
 	$(SANITIZER_ENV) cmake --build $(FUZZ_BUILD) -j $(JOBS) --target tvx_fuzz_targets
 	cd $(FUZZ_BUILD) && $(SANITIZER_ENV) ctest -L fuzz --output-on-failure -j $(JOBS)
+
+package: build
+	sh scripts/package-release.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

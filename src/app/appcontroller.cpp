@@ -143,6 +143,7 @@ void AppController::launch()
     }
     if (qEnvironmentVariable("TAVRENIX_OPEN_SETTINGS") == QStringLiteral("1"))
         m_settings.show();
+    m_updates.schedule();
     tellNotLoaded();
 }
 
@@ -183,6 +184,9 @@ void AppController::installCallbacks()
     m_settings.nav().secrets = &m_secrets;
     m_settings.onQuit = [this] { quit(); };
     m_settings.nav().takenShortcuts = [this] { return m_engine.unavailableBindings(); };
+    m_updates.onChanged = [this] { refreshMenu(); };
+    // The new version starts once this process has gone; the usual quit still asks about unsaved settings.
+    m_updates.onInstalled = [this] { quit(); };
 }
 
 void AppController::reloadConfig()
@@ -459,6 +463,7 @@ void AppController::refreshMenu()
     if (advanced)
         addAdvancedMenu(m_menu.get());
     m_menu->addSeparator();
+    addAction(m_menu.get(), m_updates.menuTitle(), this, [this] { m_updates.checkNow(); });
     addAction(m_menu.get(), Language::pick(QStringLiteral("Help & contact…"), QStringLiteral("Trợ giúp & liên hệ…")), this,
               [this] { openSupport(); });
     QAction *quitItem =

@@ -2,6 +2,7 @@
 
 #include "app/pipelinethread.h"
 #include "app/request.h"
+#include "app/updates.h"
 #include "design/appearancecontroller.h"
 #include "input/permission.h"
 #include "input/triggerclock.h"
@@ -94,6 +95,7 @@ public:
     PresetStore &presets() { return m_presets; }
     HistoryStore &history() { return m_history; }
     settings::SettingsWindow &settings() { return m_settings; }
+    Updates &updates() { return m_updates; }
     const QList<KeyBinding> &bindings() const { return m_bindings; }
     const ProvidersConfig &providers() const { return m_providers; }
 
@@ -136,6 +138,7 @@ private:
     HistoryStore m_history;
     Secrets m_secrets;
     QNetworkAccessManager m_network;
+    Updates m_updates{m_network};
     ProviderRunner m_runner;
     presentation::Chime m_chime;
     RequestServices m_requestServices;

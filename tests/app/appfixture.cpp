@@ -9,6 +9,8 @@ void AppTest::SetUp()
 {
     TextAccessTest::SetUp();
     permissions.accessibility = true;
+    // The update checks after launch go nowhere (a closed port) unless a test serves a feed.
+    qputenv("TAVRENIX_GATEWAY", "http://127.0.0.1:9");
     server = std::make_unique<FakeAiServer>();
     presentation::HUD::shared().hide();
 }
@@ -18,6 +20,7 @@ void AppTest::TearDown()
     controller.reset();
     appServices.reset();
     server.reset();
+    qunsetenv("TAVRENIX_GATEWAY");
     TextAccessTest::TearDown();
 }
 

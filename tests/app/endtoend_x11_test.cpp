@@ -219,6 +219,8 @@ protected:
     std::unique_ptr<ChildProcess> launchApp(const QMap<QString, QString> &extraEnvironment = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The update checks after launch go to a closed port.
+        environment.insert(QStringLiteral("TAVRENIX_GATEWAY"), QStringLiteral("http://127.0.0.1:9"));
         for (auto it = extraEnvironment.begin(); it != extraEnvironment.end(); ++it)
             environment.insert(it.key(), it.value());
         environment.insert(QStringLiteral("TAVRENIX_HUD_LOG"), hudLog());

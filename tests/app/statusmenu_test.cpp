@@ -1,6 +1,7 @@
 // The status menu's order and titles, and its actions that touch files, the clipboard and the key store.
 #include "appfixture.h"
 
+#include "app/installation.h"
 #include "model/historystore.h"
 #include "model/keybinding.h"
 #include "model/config.h"
@@ -67,7 +68,8 @@ TEST_F(StatusMenuTest, OrderAndTitlesFollowAdvancedOptionsAndSetup)
     };
     const QString pause = QStringLiteral("Pause (Ctrl+Alt+Super+P)");
     const QString resume = QStringLiteral("Resume (Ctrl+Alt+Super+P)");
-    const QStringList tail = {QStringLiteral("—"), QStringLiteral("Help & contact…"), QStringLiteral("Quit")};
+    const QStringList tail = {QStringLiteral("—"), QStringLiteral("Check for updates… (") + app::Installation::currentVersion() + ")",
+                              QStringLiteral("Help & contact…"), QStringLiteral("Quit")};
     const Case cases[] = {
         {"plain, setup complete", false, true, true,
          QStringList{"Close all result cards", "Settings…", "—", "History (0) ▸", "—", pause} + tail},
