@@ -235,4 +235,19 @@ void PlainTextField::applyColors()
     setRole(this, QPalette::Text, Palette::ink.in(this));
 }
 
+Fill::Fill(PaletteColor color, QWidget *parent) : QWidget(parent), m_color(color) {}
+
+Fill *Fill::divider(QWidget *parent)
+{
+    auto *rule = new Fill(Palette::line, parent);
+    rule->setFixedHeight(1);
+    return rule;
+}
+
+void Fill::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_color.in(this));
+}
+
 } // namespace design

@@ -115,4 +115,20 @@ private:
     void applyColors();
 };
 
+/// A panel filled with one palette colour: the backgrounds of window regions, and (one point thick) the
+/// rules between them.
+class Fill : public QWidget {
+    Q_OBJECT
+public:
+    explicit Fill(PaletteColor color, QWidget *parent = nullptr);
+    /// A horizontal one-point rule in `Palette::line`.
+    static Fill *divider(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    PaletteColor m_color;
+};
+
 } // namespace design

@@ -200,6 +200,11 @@ void PresetStore::load()
     m_all = *decoded;
 }
 
+bool PresetStore::decodes(const QByteArray &bytes)
+{
+    return decodePresets(bytes).has_value();
+}
+
 Status PresetStore::save(const QList<Preset> &presets)
 {
     const QString path = url();

@@ -270,9 +270,12 @@ private:
 
 QString Renderer::defaultScriptsFolder()
 {
-    const QString besideExecutable = QCoreApplication::applicationDirPath();
-    if (QFileInfo::exists(QDir(besideExecutable).filePath(highlightFile)))
-        return besideExecutable;
+    const QDir executableFolder(QCoreApplication::applicationDirPath());
+    // Beside the executable, or in the installed folder's share/tavrenix, else the build tree's copy.
+    for (const QString &folder : {executableFolder.path(), executableFolder.filePath(QStringLiteral("../share/tavrenix"))}) {
+        if (QFileInfo::exists(QDir(folder).filePath(highlightFile)))
+            return QDir::cleanPath(folder);
+    }
     return QStringLiteral(TVX_RESOURCES_DIR);
 }
 

@@ -42,6 +42,8 @@ struct StreamDeadlines {
 class ProviderRun : public QObject {
     Q_OBJECT
 public:
+    /// What a 401 from the managed gateway row means: this computer was signed out of the account.
+    static QString signedOutMessage();
     using Done = std::function<void(RunResult)>;
 
     ~ProviderRun() override;
