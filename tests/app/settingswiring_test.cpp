@@ -28,7 +28,7 @@ TEST(SettingsTabTest, OnlyTheExactMessagesOpenATab)
         const QString credits = ProviderError::http(402, {}).errorDescription();
         const Case cases[] = {
             {credits, false, SettingsNav::plan},
-            {ProviderRunner::signedOutMessage(), false, SettingsNav::plan},
+            {ProviderRun::signedOutMessage(), false, SettingsNav::plan},
             {ProviderError::http(401, {}).errorDescription(), false, SettingsNav::provider},
             {ProviderError::http(403, {}).errorDescription(), false, SettingsNav::provider},
             {L::missingKey(QStringLiteral("a")), true, SettingsNav::provider},
@@ -68,6 +68,9 @@ TEST_F(SettingsWiringTest, SettingsItemOpensTheWindowAndSaveAppliesTheConfigurat
 
 TEST_F(SettingsWiringTest, ReopenShowsTheSettingsAtTheTabLastShown)
 {
+    // With setup complete; until then a reopen presents the onboarding.
+    ASSERT_TRUE(ProvidersConfig::save({{serverRow()}}));
+    storeKey(QStringLiteral("test"), QStringLiteral("sk-test"));
     launch();
     controller->settings().show(SettingsNav::shortcuts);
     controller->settings().window()->hide();
