@@ -61,7 +61,7 @@ void StepRail::setCurrent(int current)
 
 QSize StepRail::sizeHint() const
 {
-    return {340, int(QFontMetricsF(design::uiFont(railTitlePoints)).height() + titleToBar + barHeight + 1)};
+    return {380, int(QFontMetricsF(design::uiFont(railTitlePoints)).height() + titleToBar + barHeight + 1)};
 }
 
 void StepRail::paintEvent(QPaintEvent *)

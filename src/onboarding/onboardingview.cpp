@@ -23,7 +23,8 @@ constexpr design::Spring pageSpring{0.6, 0.85};
 constexpr design::Spring buttonSpring{0.4, 1};
 constexpr QMargins pagePadding{44, 30, 44, 20};
 constexpr qreal slideDistance = 56;
-constexpr int railWidth = 340; // clear of Later and of Back with Next in either language
+constexpr int railWidth = 380;
+constexpr int railClearance = 12;
 
 QStringList stepTitles()
 {
@@ -34,11 +35,20 @@ QStringList stepTitles()
             Language::pick(QStringLiteral("Try it"), QStringLiteral("Thử"))};
 }
 
-/// The footer's ground: a translucent surface with a rule along its top, the step rail centred over the row.
+/// The footer's ground: a translucent surface with a rule along its top, the step rail centred over the row,
+/// moved left of the buttons on the right when they would meet.
 class Footer : public QWidget {
 public:
     explicit Footer(QWidget *parent) : QWidget(parent) {}
     StepRail *rail = nullptr;
+    QWidget *leftButton = nullptr;
+    QList<QWidget *> rightButtons;
+
+    void watch()
+    {
+        for (QWidget *button : rightButtons)
+            button->installEventFilter(this);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -47,12 +57,29 @@ protected:
         painter.fillRect(rect(), design::Palette::raised.in(this, 0.85));
         painter.fillRect(QRect(0, 0, width(), 1), design::Palette::line.in(this));
     }
-    void resizeEvent(QResizeEvent *) override
+    void resizeEvent(QResizeEvent *) override { placeRail(); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show
+            || event->type() == QEvent::Hide)
+            placeRail();
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    void placeRail()
     {
         if (!rail)
             return;
-        const QSize hint = rail->sizeHint();
-        rail->setGeometry((width() - railWidth) / 2, (height() - hint.height()) / 2, railWidth, hint.height());
+        int right = width();
+        for (const QWidget *button : rightButtons)
+            if (button->isVisibleTo(this))
+                right = std::min(right, button->x() - railClearance);
+        const int left = leftButton ? leftButton->geometry().right() + railClearance : 0;
+        int x = (width() - railWidth) / 2;
+        x = std::max(left, std::min(x, right - railWidth));
+        const int height = rail->sizeHint().height();
+        rail->setGeometry(x, (this->height() - height) / 2, std::min(railWidth, right - x), height);
     }
 };
 
@@ -112,6 +139,9 @@ QWidget *OnboardingView::buildFooter()
     row->addWidget(m_done);
     m_rail = new StepRail(stepTitles(), OnboardingState::shared().page(), footer);
     footer->rail = m_rail;
+    footer->leftButton = m_later;
+    footer->rightButtons = {m_back, m_next, m_done};
+    footer->watch();
     m_rail->lower();
 
     connect(m_later, &QAbstractButton::clicked, this, [this] { m_actions.onSnooze(); });
@@ -181,17 +211,25 @@ QWidget *OnboardingView::makePage(int page)
         return permissionPage;
     }
     case OnboardingState::source:
-        return new Heading(Language::pick(QStringLiteral("Connect an AI"), QStringLiteral("Kết nối AI")), QString(),
-                           m_pageArea);
+        return titledPage(Language::pick(QStringLiteral("Connect an AI"), QStringLiteral("Kết nối AI")));
     case OnboardingState::role:
-        return new Heading(Language::pick(QStringLiteral("What do you do?"), QStringLiteral("Bạn làm công việc gì?")),
-                           QString(), m_pageArea);
+        return titledPage(Language::pick(QStringLiteral("What do you do?"), QStringLiteral("Bạn làm công việc gì?")));
     case OnboardingState::tryIt:
-        return new Heading(Language::pick(QStringLiteral("Try it"), QStringLiteral("Thử")), QString(), m_pageArea);
+        return titledPage(Language::pick(QStringLiteral("Try it"), QStringLiteral("Thử")));
     default:
         return new Heading(Language::pick(QStringLiteral("Welcome to Tavrenix"), QStringLiteral("Chào mừng đến Tavrenix")),
                            QString(), m_pageArea);
     }
+}
+
+QWidget *OnboardingView::titledPage(const QString &title)
+{
+    auto *page = new QWidget(m_pageArea);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new Heading(title, QString(), page));
+    column->addStretch();
+    return page;
 }
 
 void OnboardingView::placePage(QWidget *page) const

@@ -67,6 +67,8 @@ protected:
 private:
     QWidget *buildFooter();
     QWidget *makePage(int page);
+    /// A page showing only its title.
+    QWidget *titledPage(const QString &title);
     /// Shows the state's page, sliding the previous one out.
     void showPage(int page, bool animated);
     void updateFooter();
