@@ -1,9 +1,8 @@
 #include "presetstore.h"
 
 #include "builtinpresets.h"
-#include "graphemes.h"
+#include "chordkeys.h"
 #include "jsonwriter.h"
-#include "keynames.h"
 #include "language.h"
 #include "platform/atomicfile.h"
 #include "platform/configfolder.h"
@@ -174,21 +173,19 @@ QString PresetStore::url()
     return platform::configFile(QStringLiteral("presets.json"));
 }
 
-void PresetStore::load()
+void PresetStore::load(QString *notLoaded)
 {
-    QFile file(url());
-    if (!file.exists()) {
+    const json::Document document = json::readDocument(url(), maxFileSize);
+    if (document.state == json::Document::State::missing) {
         m_all = defaults();
         save(m_all);
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_all = defaults();
-        return;
-    }
-    const auto decoded = decodePresets(file.readAll());
+    const auto decoded = document.state == json::Document::State::read ? decodePresets(document.bytes) : std::nullopt;
     if (!decoded) {
-        platform::log(QStringLiteral("presets.json không đọc được, tạm dùng mặc định — file giữ nguyên"));
+        const QString message = json::reportNotLoaded(url());
+        if (notLoaded)
+            *notLoaded = message;
         m_all = defaults();
         return;
     }
@@ -208,8 +205,8 @@ bool PresetStore::decodes(const QByteArray &bytes)
 Status PresetStore::save(const QList<Preset> &presets)
 {
     const QString path = url();
-    const Status kept =
-        json::keepIfUndecodable(path, [](const QByteArray &bytes) { return decodePresets(bytes).has_value(); });
+    const Status kept = json::keepIfUndecodable(
+        path, [](const QByteArray &bytes) { return decodePresets(bytes).has_value(); }, maxFileSize);
     if (!kept)
         return kept;
     platform::ensureConfigFolder();
@@ -226,15 +223,7 @@ Status PresetStore::save(const QList<Preset> &presets)
 
 QMap<quint16, QString> PresetStore::chordTable() const
 {
-    QMap<quint16, QString> table;
-    for (const Preset &preset : m_all) {
-        if (preset.chord.isEmpty())
-            continue;
-        const auto code = KeyNames::codeForLetter(Graphemes::first(preset.chord, 1));
-        if (code && !table.contains(*code))
-            table.insert(*code, preset.id);
-    }
-    return table;
+    return ChordKeys::table(m_all);
 }
 
 std::optional<Preset> PresetStore::byID(const QString &id) const

@@ -42,8 +42,6 @@ struct StreamDeadlines {
 class ProviderRun : public QObject {
     Q_OBJECT
 public:
-    /// What a 401 from the managed gateway row means: this computer was signed out of the account.
-    static QString signedOutMessage();
     using Done = std::function<void(RunResult)>;
 
     ~ProviderRun() override;
@@ -84,6 +82,9 @@ private:
 class ProviderRunner {
 public:
     ProviderRunner(QNetworkAccessManager &network, const Secrets &secrets, StreamDeadlines deadlines = {});
+
+    /// What a 401 from the managed gateway row means: this computer was signed out of the account.
+    static QString signedOutMessage();
 
     /// Starts a run of `request` through `chain`. `onDelta` gets the pieces of the attempt that answers or
     /// breaks mid-stream; `done` is called once, later, on this thread, unless the run is destroyed first.

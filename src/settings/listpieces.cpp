@@ -78,7 +78,8 @@ RowShell::RowShell(QWidget *content, const QString &name, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(8, 6, 8, 6);
+    // Two more below: the tile leaves room there for its shadow.
+    layout->setContentsMargins(8, 6, 8, 6 + 2);
     layout->addWidget(content);
     // Clicks anywhere on the tile, the content included, reach the row.
     content->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -106,14 +107,10 @@ void RowShell::paintEvent(QPaintEvent *)
     const qreal selected = m_selection.value();
     const qreal fill = std::max(selected, m_hovering ? 0.55 : 0.0);
     const QRectF tile = QRectF(rect()).adjusted(0, 0, 0, -2);
-    if (selected > 0) {
-        // A soft accent shadow two points below the tile.
-        QColor shadow = accent.in(this, 0.12 * selected);
-        for (int i = 3; i >= 1; --i) {
-            shadow.setAlphaF(0.12 * selected / i);
-            design::paintRoundedRect(painter, tile.translated(0, 2).adjusted(-i, -i + 2, i, i), rowRadius + i,
-                                     design::faded(shadow, 0.5));
-        }
+    // A soft accent shadow two points below the selected tile: three widening rings of falling opacity.
+    for (int ring = 1; selected > 0 && ring <= 3; ++ring) {
+        design::paintRoundedRect(painter, tile.translated(0, 2).adjusted(-ring, -ring, ring, ring), rowRadius + ring,
+                                 accent.in(this, 0.12 * selected / (2 * ring)));
     }
     design::paintRoundedRect(painter, tile, rowRadius, design::Palette::surface.in(this, fill),
                              accent.in(this, 0.45 * selected), 1);

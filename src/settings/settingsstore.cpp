@@ -1,5 +1,6 @@
 #include "settingsstore.h"
 
+#include "model/chordkeys.h"
 #include "model/config.h"
 #include "model/language.h"
 #include "model/presetstore.h"
@@ -224,6 +225,24 @@ Preset SettingsStore::duplicate(const Preset &preset)
     return copy;
 }
 
+void SettingsStore::removePreset(const QString &id)
+{
+    Snapshot next = m_current;
+    const auto found = std::find_if(next.presets.begin(), next.presets.end(), [&](const Preset &p) { return p.id == id; });
+    if (found == next.presets.end())
+        return;
+    next.presets.erase(found);
+    if (std::any_of(next.presets.begin(), next.presets.end(), [&](const Preset &p) { return p.id == id; }))
+        return setCurrent(std::move(next));
+    const QString fallback = next.presets.isEmpty() ? QString() : next.presets.first().id;
+    for (KeyBinding &binding : next.bindings) {
+        const auto *run = binding.action.as<TriggerAction::RunPreset>();
+        if (run && run->id == id)
+            binding.action = TriggerAction::runPreset(fallback);
+    }
+    setCurrent(std::move(next));
+}
+
 void SettingsStore::move(const QString &id, int slot)
 {
     QList<Preset> list = presets();
@@ -240,11 +259,7 @@ void SettingsStore::move(const QString &id, int slot)
 
 bool SettingsStore::chordConflict(const Preset &preset) const
 {
-    if (preset.chord.isEmpty())
-        return false;
-    const QString key = preset.chord.toUpper();
-    return std::any_of(presets().begin(), presets().end(),
-                       [&](const Preset &other) { return other.id != preset.id && other.chord.toUpper() == key; });
+    return ChordKeys::conflicts(preset, presets());
 }
 
 KeyBinding SettingsStore::addBinding()

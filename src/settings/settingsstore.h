@@ -65,9 +65,12 @@ public:
     Preset addPreset();
     /// Appends a copy of `preset` (fresh id, no key) and returns it.
     Preset duplicate(const Preset &preset);
+    /// Removes the preset `id`. Shortcuts that ran it then run the first remaining preset (none left: the empty
+    /// id), as a newly chosen run-preset action does, so no binding is left pointing at a preset that is gone.
+    void removePreset(const QString &id);
     /// Moves the preset `id` to `slot`, a position counted before the move (the count puts it last).
     void move(const QString &id, int slot);
-    /// Whether another preset uses the same key, compared case-insensitively; an empty key never conflicts.
+    /// Whether another preset claims the same leader key (`ChordKeys::conflicts`); an empty chord never does.
     bool chordConflict(const Preset &preset) const;
 
     /// Appends a new shortcut (Control-Option-Shift-Space opening the palette) and returns it.

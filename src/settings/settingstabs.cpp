@@ -5,6 +5,7 @@
 #include "model/language.h"
 #include "bindingssection.h"
 #include "generalsection.h"
+#include "presetssection.h"
 #include "settingsnav.h"
 
 #include <QVBoxLayout>
@@ -18,7 +19,7 @@ namespace {
 /// Each tab's builder, by section; a tab without one shows only its title until it is built.
 constexpr std::array<TabBuilder, SettingsNav::sectionCount> builders{
     buildGeneralTab, // general
-    nullptr, // presets
+    [](SettingsStore &store, SettingsNav &) -> QWidget * { return new PresetsSection(store); },
     buildShortcutsTab, // shortcuts
     nullptr, // provider
     nullptr, // plan

@@ -31,6 +31,7 @@ namespace {
 
 constexpr Spring statusSpring{0.4, 1.0};
 constexpr qint64 savedMarkMs = 4000;
+constexpr Spring checkBounce{0.35, 0.4};
 
 /// The filled 6 × 6 circle before "Unsaved".
 class StatusDot : public QWidget {
@@ -196,7 +197,8 @@ QWidget *SettingsView::buildFooter()
     m_unsaved = statusMark(new StatusDot(nullptr), Language::pick(QStringLiteral("Unsaved"), QStringLiteral("Chưa lưu")),
                            Palette::warn, 5, footer);
     row->addWidget(m_unsaved);
-    m_saved = statusMark(new SymbolIcon(QStringLiteral("checkmark.circle.fill"), 10, Palette::accent),
+    m_savedCheck = new SymbolIcon(QStringLiteral("checkmark.circle.fill"), 10, Palette::accent);
+    m_saved = statusMark(m_savedCheck,
                          Language::pick(QStringLiteral("Saved"), QStringLiteral("Đã lưu")), Palette::accent, 4, footer);
     row->addWidget(m_saved);
 
@@ -242,9 +244,19 @@ void SettingsView::refreshFooter()
 
 void SettingsView::save()
 {
-    if (m_store.save())
-        m_savedAt = QDateTime::currentDateTime();
+    if (!m_store.save()) {
+        refreshFooter();
+        return;
+    }
+    m_savedAt = QDateTime::currentDateTime();
     refreshFooter();
+    // The check mark bounces once for every save.
+    WidgetMotion *bounce = WidgetMotion::of(m_savedCheck);
+    Pose small;
+    small.scale = 0.4;
+    bounce->setHiddenPose(small);
+    bounce->jumpTo(0);
+    bounce->animateTo(1, checkBounce);
 }
 
 void SettingsView::confirmDiscard()

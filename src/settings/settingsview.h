@@ -69,6 +69,7 @@ private:
     QPointer<QWidget> m_content;
     QWidget *m_unsaved = nullptr;
     QWidget *m_saved = nullptr;
+    QWidget *m_savedCheck = nullptr;
     QWidget *m_folder = nullptr;
     design::TextButton *m_discard = nullptr;
     design::PillButton *m_save = nullptr;

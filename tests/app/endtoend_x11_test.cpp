@@ -13,13 +13,17 @@
 #include "support/waitfor.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QProcess>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 
@@ -338,6 +342,56 @@ TEST_F(EndToEndX11, ClipboardWindowAndScriptPresetsDeliver)
         << field.text().value_or("-").toStdString() << "\n" << hudLines().join('\n').toStdString();
     EXPECT_EQ(server.count(completions), asked);
     EXPECT_EQ(field.text().value_or(document).count(QStringLiteral("Answer")), 0);
+}
+
+/// The processes that `pid` started itself, by the name of their executable.
+QList<qint64> childrenNamed(qint64 pid, const QString &name)
+{
+    QList<qint64> found;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &child : children.readAll().split(' ')) {
+            const qint64 id = child.trimmed().toLongLong();
+            if (id > 0 && QFileInfo(QStringLiteral("/proc/%1/exe").arg(id)).symLinkTarget().endsWith(QLatin1Char('/') + name))
+                found << id;
+        }
+    }
+    return found;
+}
+
+TEST_F(EndToEndX11, ResultWindowLivesInAViewerWhoseCrashIsReportedWhileTheAppRunsOn)
+{
+    server.route(completions, FakeResponse().then(fakeai::openAIDelta("Answer text")).then(fakeai::openAIFinish("stop")));
+    auto app = launchApp();
+    TextField field(QStringLiteral("tvx e2e field"), document, sentence);
+    ASSERT_TRUE(field.activate());
+    const qint64 appPid = app->process().processId();
+
+    ASSERT_TRUE(runPreset(QStringLiteral("Alt_L"), QStringLiteral("w")));
+    ASSERT_TRUE(windowAppears(QStringLiteral("In a window"))) << hudLines().join('\n').toStdString();
+    const QList<qint64> viewers = childrenNamed(appPid, QStringLiteral("tavrenix-viewer"));
+    ASSERT_EQ(viewers.size(), 1);
+    // The web engine is loaded by the viewer only.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(appPid));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("WebEngine"));
+
+    ASSERT_EQ(::kill(pid_t(viewers.first()), SIGKILL), 0);
+    EXPECT_TRUE(waitForHud(QStringLiteral("Couldn't show the result window"),
+                           QStringLiteral("The result viewer stopped unexpectedly.")))
+        << hudLines().join('\n').toStdString();
+    EXPECT_EQ(app->process().state(), QProcess::Running);
+
+    // The next result opens in a new viewer.
+    ASSERT_TRUE(bringToFront(QStringLiteral("tvx e2e field")));
+    ASSERT_TRUE(runPreset(QStringLiteral("Alt_L"), QStringLiteral("w")));
+    EXPECT_TRUE(windowAppears(QStringLiteral("In a window"))) << hudLines().join('\n').toStdString();
+    const QList<qint64> next = childrenNamed(appPid, QStringLiteral("tavrenix-viewer"));
+    ASSERT_EQ(next.size(), 1);
+    EXPECT_NE(next.first(), viewers.first());
 }
 
 TEST_F(EndToEndX11, OcrLeaderReadsADraggedRegionIntoTheModeOrACard)

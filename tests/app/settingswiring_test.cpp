@@ -28,7 +28,7 @@ TEST(SettingsTabTest, OnlyTheExactMessagesOpenATab)
         const QString credits = ProviderError::http(402, {}).errorDescription();
         const Case cases[] = {
             {credits, false, SettingsNav::plan},
-            {ProviderRun::signedOutMessage(), false, SettingsNav::plan},
+            {ProviderRunner::signedOutMessage(), false, SettingsNav::plan},
             {ProviderError::http(401, {}).errorDescription(), false, SettingsNav::provider},
             {ProviderError::http(403, {}).errorDescription(), false, SettingsNav::provider},
             {L::missingKey(QStringLiteral("a")), true, SettingsNav::provider},

@@ -10,6 +10,7 @@
 #include "platform/userdefaults.h"
 #include "settings/listpieces.h"
 #include "settings/settingsview.h"
+#include "settings/presetssection.h"
 #include "settings/settingswindow.h"
 #include "support/temphome.h"
 #include "support/waitfor.h"
@@ -123,7 +124,9 @@ TEST_F(SettingsWindowTest, OpensAtTheChosenTabAndKeepsItsWindow)
     EXPECT_TRUE(window()->isVisible());
     EXPECT_GE(window()->width(), 920);
     EXPECT_EQ(window()->windowTitle(), QStringLiteral("Tavrenix — Settings[*]"));
-    EXPECT_TRUE(visibleTexts().contains(QStringLiteral("Preset")));
+    auto *presets = window()->findChild<settings::PresetsSection *>();
+    ASSERT_NE(presets, nullptr);
+    EXPECT_TRUE(presets->isVisible());
 
     QWidget *const first = window();
     m_window->show(SettingsNav::plan);
