@@ -10,6 +10,7 @@
 #include "model/historystore.h"
 #include "model/keybinding.h"
 #include "model/presetstore.h"
+#include "onboarding/onboardingwindow.h"
 #include "presentation/chime.h"
 #include "providers/providerrunner.h"
 #include "providers/providersconfig.h"
@@ -83,6 +84,10 @@ public:
 
     /// Accessibility works and a provider row has a stored key.
     bool isSetupComplete() const;
+    /// Shows the onboarding window, refreshing the status menu when it closes.
+    void presentOnboarding();
+    /// The onboarding, made on first use.
+    onboarding::OnboardingWindow &onboarding();
     /// Rebuilds the status menu and icon from the current state.
     void refreshMenu();
     QMenu *statusMenu() const { return m_menu.get(); }
@@ -152,6 +157,7 @@ private:
     QTimer m_armTimer;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
+    std::unique_ptr<onboarding::OnboardingWindow> m_onboarding;
     Request *m_current = nullptr;
 };
 

@@ -68,6 +68,9 @@ TEST_F(SettingsWiringTest, SettingsItemOpensTheWindowAndSaveAppliesTheConfigurat
 
 TEST_F(SettingsWiringTest, ReopenShowsTheSettingsAtTheTabLastShown)
 {
+    // With setup complete; until then a reopen presents the onboarding.
+    ASSERT_TRUE(ProvidersConfig::save({{serverRow()}}));
+    storeKey(QStringLiteral("test"), QStringLiteral("sk-test"));
     launch();
     controller->settings().show(SettingsNav::shortcuts);
     controller->settings().window()->hide();

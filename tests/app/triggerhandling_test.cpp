@@ -145,7 +145,9 @@ TEST_F(TriggerHandlingTest, BrokenDocumentsAreToldAtLaunchAndReloadAndKeptAsThey
 
 TEST_F(TriggerHandlingTest, LaunchLeavesAnUnchangedSettingsFileAlone)
 {
-    const QByteArray settings = "; written by hand\n[General]\npreviewPosition=topLeft\nappearance=dark\nmine=1\n";
+    // With the onboarding put off: an open onboarding window stores its page in this file.
+    const QByteArray settings =
+        "; written by hand\n[General]\npreviewPosition=topLeft\nappearance=dark\nmine=1\nonboardingSnoozed=true\n";
     writeFile(platform::UserDefaults::filePath(), settings);
     launch();
     controller->reloadConfig();
