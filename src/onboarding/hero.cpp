@@ -337,13 +337,6 @@ void Hero::retranslate()
         ->setText(QStringLiteral("<p style=\"line-height:%1px\">%2</p>").arg(lineHeight).arg(description.toHtmlEscaped()));
 }
 
-void Hero::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
-}
-
 void Hero::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

@@ -63,7 +63,6 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     // How a change of the state moves: a spring, an eased curve (`easeOut` seconds) or not at all.
