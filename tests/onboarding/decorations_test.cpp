@@ -4,10 +4,12 @@
 #include "design/palette.h"
 #include "fakestepclock.h"
 #include "support/waitfor.h"
+#include "timercounter.h"
 
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +150,23 @@ TEST_F(DecorationsTest, FiringAgainRestartsAndOutlivesTheFirstClearing)
     EXPECT_TRUE(burst.isRunning());
     m_clock.advanceTo(3000);
     EXPECT_FALSE(burst.isRunning());
+}
+
+TEST_F(DecorationsTest, AFinishedBurstLeavesNoWakeUps)
+{
+    TimerCounter counter;
+    qApp->installEventFilter(&counter);
+    Burst burst(false, origin); // the real clock
+    burst.resize(720, 540);
+    burst.show();
+    burst.setFire(true);
+    ASSERT_TRUE(waitFor([&] { return !burst.isRunning(); }));
+    EXPECT_GT(counter.count, 0); // the frames it drew
+    counter.count = 0;
+    // An observation window, not a wait for a condition: any periodic timer would fire within it.
+    QTest::qWait(400);
+    qApp->removeEventFilter(&counter);
+    EXPECT_EQ(counter.count, 0);
 }
 
 TEST_F(DecorationsTest, BurstLetsInputThrough)

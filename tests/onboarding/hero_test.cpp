@@ -7,6 +7,7 @@
 #include "model/language.h"
 #include "onboarding/glow.h"
 #include "support/waitfor.h"
+#include "timercounter.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -203,19 +204,6 @@ TEST_F(HeroTest, VietnameseKeepsTheDemonstrationEnglish)
 }
 
 // Once the demonstration has ended, nothing in the process wakes up on a timer.
-class TimerCounter : public QObject {
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Timer)
-            ++count;
-        return false;
-    }
-};
-
 TEST_F(HeroTest, CostsNothingOnceFinished)
 {
     TimerCounter counter;
