@@ -4,6 +4,8 @@
 #include "design/drawing.h"
 #include "design/motion.h"
 #include "design/palette.h"
+#include "glow.h"
+#include "hero.h"
 #include "model/language.h"
 #include "onboardingpieces.h"
 #include "onboardingstate.h"
@@ -115,6 +117,9 @@ OnboardingView::OnboardingView(SettingsStore &store, platform::SystemPermissions
     setFocusPolicy(Qt::StrongFocus);
     m_poll.setInterval(1000);
     connect(&m_poll, &QTimer::timeout, this, &OnboardingView::pollPermissions);
+    // The glow lies under the pages and drifts with them.
+    m_glow = new Glow(OnboardingState::shared().page(), this);
+    m_glow->lower();
     connect(&OnboardingState::shared(), &OnboardingState::pageChanged, this, [this](int page) { showPage(page, true); });
     showPage(OnboardingState::shared().page(), false);
 }
@@ -217,8 +222,7 @@ QWidget *OnboardingView::makePage(int page)
     case OnboardingState::tryIt:
         return titledPage(Language::pick(QStringLiteral("Try it"), QStringLiteral("Thử")));
     default:
-        return new Heading(Language::pick(QStringLiteral("Welcome to Tavrenix"), QStringLiteral("Chào mừng đến Tavrenix")),
-                           QString(), m_pageArea);
+        return new Hero(nullptr, m_pageArea);
     }
 }
 
@@ -240,6 +244,7 @@ void OnboardingView::placePage(QWidget *page) const
 void OnboardingView::showPage(int page, bool animated)
 {
     QWidget *previous = m_page;
+    m_glow->setPage(page);
     m_page = makePage(page);
     placePage(m_page);
     m_page->show();
@@ -325,6 +330,7 @@ void OnboardingView::hideEvent(QHideEvent *event)
 void OnboardingView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_glow->setGeometry(rect());
     for (QWidget *page : m_pageArea->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         placePage(page);
 }

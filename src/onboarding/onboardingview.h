@@ -23,6 +23,7 @@ class SystemPermissions;
 namespace onboarding {
 
 class StepRail;
+class Glow;
 
 /// The onboarding window's content: the current page over the footer (Later, Back, Next or Done, and the step
 /// rail), the slide between pages, and a once-a-second look at the two permissions while it shows. Its own
@@ -94,6 +95,7 @@ private:
     design::PillButton *m_next = nullptr;
     design::PillButton *m_done = nullptr;
     StepRail *m_rail = nullptr;
+    Glow *m_glow = nullptr;
 };
 
 } // namespace onboarding
