@@ -49,18 +49,29 @@ QString rescueKeys()
                                  input::RescueHotKey::defaultKeyCode);
 }
 
+/// A menu title shows `text` as it is: "&" would otherwise mark the next letter as a mnemonic.
+QString menuText(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QMenu *addMenu(QMenu *menu, const QString &title)
+{
+    return menu->addMenu(menuText(title));
+}
+
 /// Every menu action runs after the menu has closed, so that it may rebuild the menu it came from.
 template <class F>
 QAction *addAction(QMenu *menu, const QString &title, QObject *context, F action)
 {
-    QAction *item = menu->addAction(title);
+    QAction *item = menu->addAction(menuText(title));
     QObject::connect(item, &QAction::triggered, context, action, Qt::QueuedConnection);
     return item;
 }
 
 QAction *addLine(QMenu *menu, const QString &title)
 {
-    QAction *item = menu->addAction(title);
+    QAction *item = menu->addAction(menuText(title));
     item->setEnabled(false);
     return item;
 }
@@ -132,6 +143,18 @@ void AppController::launch()
     }
     if (qEnvironmentVariable("TAVRENIX_OPEN_SETTINGS") == QStringLiteral("1"))
         m_settings.show();
+    tellNotLoaded();
+}
+
+bool AppController::tellNotLoaded()
+{
+    if (m_notLoaded.isEmpty())
+        return false;
+    HUD::shared().show(hudMessage(Language::pick(QStringLiteral("Some settings could not be loaded"),
+                                                 QStringLiteral("Không nạp được một phần cấu hình")),
+                                  m_notLoaded.join(QLatin1Char(' ')), HUDModel::Tone::failure),
+                       8s);
+    return true;
 }
 
 void AppController::installCallbacks()
@@ -163,9 +186,16 @@ void AppController::installCallbacks()
 
 void AppController::reloadConfig()
 {
-    m_bindings = Config::load();
-    m_presets.load();
-    m_providers = ProvidersConfig::load();
+    QString bindingsNotLoaded, presetsNotLoaded;
+    m_bindings = Config::load(&bindingsNotLoaded);
+    m_presets.load(&presetsNotLoaded);
+    m_providersNotLoaded.clear();
+    m_providers = ProvidersConfig::load(&m_providersNotLoaded);
+    m_notLoaded.clear();
+    for (const QString &message : {bindingsNotLoaded, presetsNotLoaded, m_providersNotLoaded}) {
+        if (!message.isEmpty())
+            m_notLoaded << message;
+    }
     m_toldTaken.clear();
     m_engine.setBindings(m_bindings);
     m_engine.setChords(m_presets.chordTable());
@@ -338,6 +368,12 @@ void AppController::run(const Preset &preset, TextSource source)
     auto chain = m_providers.resolve(preset.providerChain);
     if (chain.empty() && !(preset.script && !preset.script->isEmpty())) {
         m_chime.play(presentation::Chime::Sound::failure);
+        if (!m_providersNotLoaded.isEmpty()) {
+            HUD::shared().show(hudMessage(Language::pick(QStringLiteral("No AI connected"), QStringLiteral("Chưa kết nối AI")),
+                                          m_providersNotLoaded, HUDModel::Tone::failure),
+                               6s);
+            return;
+        }
         HUD::shared().show(hudMessage(Language::pick(QStringLiteral("No AI connected yet"), QStringLiteral("Chưa kết nối AI")),
                                       Language::pick(QStringLiteral("Sign in to a Tavrenix plan or paste your own key — "
                                                                     "opening setup now."),
@@ -452,7 +488,7 @@ void AppController::addBindingLines(QMenu *menu) const
 void AppController::addHistoryMenu(QMenu *menu)
 {
     const QList<HistoryEntry> entries = m_history.entries();
-    QMenu *submenu = menu->addMenu(L::historyMenu(int(entries.size())));
+    QMenu *submenu = addMenu(menu, L::historyMenu(int(entries.size())));
     submenu->setToolTipsVisible(true);
     if (entries.isEmpty()) {
         addLine(submenu, Language::pick(QStringLiteral("nothing yet"), QStringLiteral("chưa có gì")));
@@ -476,7 +512,7 @@ void AppController::addHistoryMenu(QMenu *menu)
 
 void AppController::addAdvancedMenu(QMenu *menu)
 {
-    QMenu *submenu = menu->addMenu(Language::pick(QStringLiteral("Advanced"), QStringLiteral("Nâng cao")));
+    QMenu *submenu = addMenu(menu, Language::pick(QStringLiteral("Advanced"), QStringLiteral("Nâng cao")));
     addProviderMenu(submenu);
     submenu->addSeparator();
     addAction(submenu, Language::pick(QStringLiteral("Reload configuration"), QStringLiteral("Nạp lại cấu hình")), this,
@@ -492,7 +528,7 @@ void AppController::addAdvancedMenu(QMenu *menu)
 
 void AppController::addProviderMenu(QMenu *menu)
 {
-    QMenu *submenu = menu->addMenu(L::providerChainMenu(m_providers.activeLabels().join(QStringLiteral(" → "))));
+    QMenu *submenu = addMenu(menu, L::providerChainMenu(m_providers.activeLabels().join(QStringLiteral(" → "))));
     QStringList enabledIds;
     for (const auto &row : m_providers.providers) {
         if (row.enabled)
@@ -527,6 +563,8 @@ void AppController::reloadFromDisk()
 {
     reloadConfig();
     refreshMenu();
+    if (tellNotLoaded())
+        return;
     HUDModel model = hudMessage(Language::pick(QStringLiteral("Configuration reloaded"), QStringLiteral("Đã nạp lại cấu hình")),
                                 QString(), HUDModel::Tone::success);
     model.rows = {{QStringLiteral("preset"), QString::number(m_presets.all().size())},
@@ -560,7 +598,13 @@ void AppController::copyOriginal(const HistoryEntry &entry)
 
 void AppController::clearHistory()
 {
-    m_history.clear();
+    if (const Status cleared = m_history.clear(); !cleared) {
+        HUD::shared().show(hudMessage(Language::pick(QStringLiteral("Couldn't clear the history"),
+                                                     QStringLiteral("Không xoá được lịch sử")),
+                                      cleared.error(), HUDModel::Tone::failure),
+                           6s);
+        return;
+    }
     HUD::shared().show(hudMessage(Language::pick(QStringLiteral("History cleared"), QStringLiteral("Đã xoá lịch sử")),
                                   Language::pick(QStringLiteral("history.json is gone"),
                                                  QStringLiteral("history.json đã bị bỏ đi")),

@@ -101,6 +101,8 @@ private:
     void installCallbacks();
     void armWhenGranted();
     void tellTaken(const QStringList &ids);
+    /// Tells, in one failure HUD, which documents the last load left as they were; false when none.
+    bool tellNotLoaded();
     QList<QPair<QString, QString>> presetRows() const;
     void requestEnded();
 
@@ -141,6 +143,9 @@ private:
     // Bindings the user was told another program holds, since the engine last started or the bindings were loaded.
     QStringList m_toldTaken;
     ProvidersConfig m_providers;
+    // The user's messages for documents the last load could not use, which are kept as they were.
+    QStringList m_notLoaded;
+    QString m_providersNotLoaded;
     QTimer m_armTimer;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;

@@ -174,21 +174,19 @@ QString PresetStore::url()
     return platform::configFile(QStringLiteral("presets.json"));
 }
 
-void PresetStore::load()
+void PresetStore::load(QString *notLoaded)
 {
-    QFile file(url());
-    if (!file.exists()) {
+    const json::Document document = json::readDocument(url(), maxFileSize);
+    if (document.state == json::Document::State::missing) {
         m_all = defaults();
         save(m_all);
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_all = defaults();
-        return;
-    }
-    const auto decoded = decodePresets(file.readAll());
+    const auto decoded = document.state == json::Document::State::read ? decodePresets(document.bytes) : std::nullopt;
     if (!decoded) {
-        platform::log(QStringLiteral("presets.json không đọc được, tạm dùng mặc định — file giữ nguyên"));
+        const QString message = json::reportNotLoaded(url());
+        if (notLoaded)
+            *notLoaded = message;
         m_all = defaults();
         return;
     }
@@ -208,8 +206,8 @@ bool PresetStore::decodes(const QByteArray &bytes)
 Status PresetStore::save(const QList<Preset> &presets)
 {
     const QString path = url();
-    const Status kept =
-        json::keepIfUndecodable(path, [](const QByteArray &bytes) { return decodePresets(bytes).has_value(); });
+    const Status kept = json::keepIfUndecodable(
+        path, [](const QByteArray &bytes) { return decodePresets(bytes).has_value(); }, maxFileSize);
     if (!kept)
         return kept;
     platform::ensureConfigFolder();

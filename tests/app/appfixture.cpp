@@ -66,6 +66,19 @@ Preset AppTest::preset(const QString &id, const QString &chord, OutputMode::Valu
     return preset;
 }
 
+QString AppTest::shown(const QAction *action)
+{
+    // "&&" shows as "&"; a single "&" marks the next letter as a mnemonic and is not shown.
+    const QString text = action->text();
+    QString visible;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        visible += text[i];
+    }
+    return visible;
+}
+
 QStringList AppTest::lines(const QMenu *menu)
 {
     QStringList lines;
@@ -73,11 +86,11 @@ QStringList AppTest::lines(const QMenu *menu)
         if (action->isSeparator())
             lines << QStringLiteral("—");
         else if (action->menu())
-            lines << action->text() + QStringLiteral(" ▸");
+            lines << shown(action) + QStringLiteral(" ▸");
         else if (!action->isEnabled())
-            lines << QLatin1Char('(') + action->text() + QLatin1Char(')');
+            lines << QLatin1Char('(') + shown(action) + QLatin1Char(')');
         else
-            lines << action->text();
+            lines << shown(action);
     }
     return lines;
 }
@@ -85,7 +98,7 @@ QStringList AppTest::lines(const QMenu *menu)
 QAction *AppTest::find(const QMenu *menu, const QString &startOfTitle)
 {
     for (QAction *action : menu->actions()) {
-        if (action->text().startsWith(startOfTitle))
+        if (shown(action).startsWith(startOfTitle))
             return action;
     }
     return nullptr;

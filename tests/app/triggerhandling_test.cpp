@@ -5,12 +5,16 @@
 #include "app/request.h"
 #include "model/config.h"
 #include "model/historystore.h"
+#include "model/language.h"
 #include "model/presetstore.h"
 #include "platform/keycodes.h"
 #include "platform/userdefaults.h"
 #include "providers/providersconfig.h"
 
+#include <QDir>
 #include <QJsonArray>
+#include <QMenu>
+#include <QScopeGuard>
 
 using presentation::HUDModel;
 
@@ -101,6 +105,53 @@ TEST_F(TriggerHandlingTest, NothingToProcessTheTextSaysSoWithoutReadingIt)
         EXPECT_TRUE(call.startsWith(QStringLiteral("focusedElement"))) << call.toStdString();
 }
 
+TEST_F(TriggerHandlingTest, BrokenDocumentsAreToldAtLaunchAndReloadAndKeptAsTheyWere)
+{
+    const QByteArray presets = R"([{"id": "mine", "name": "S", "chord": "s", "systemPrompt": )";
+    const QByteArray providers = R"({"providers": [{"id": "a"}]})";
+    writeFile(PresetStore::url(), presets);
+    writeFile(ProvidersConfig::url(), providers);
+    launch();
+    EXPECT_EQ(hud().model().title, QStringLiteral("Some settings could not be loaded"));
+    EXPECT_EQ(hud().model().subtitle, QStringLiteral("presets.json could not be read and is kept as it was. "
+                                                     "providers.json could not be read and is kept as it was."));
+    EXPECT_EQ(hud().model().tone, HUDModel::Tone::failure);
+    EXPECT_EQ(readFile(PresetStore::url()), presets);
+    EXPECT_EQ(readFile(ProvidersConfig::url()), providers);
+
+    // A preset that needs a provider names the document that holds them.
+    focusEditor(QStringLiteral("some text"), QStringLiteral("text"));
+    controller->run(PresetStore::defaults().first(), TextSource::selection);
+    EXPECT_EQ(hud().model().subtitle, QStringLiteral("providers.json could not be read and is kept as it was."));
+    EXPECT_EQ(hud().model().tone, HUDModel::Tone::failure);
+
+    ASSERT_TRUE(PresetStore::save({preset(QStringLiteral("mine"), QStringLiteral("s"))}));
+    const auto english = qScopeGuard([] { Language::setResolved(Language::english); });
+    Language::setResolved(Language::vietnamese);
+    platform::UserDefaults::setValue(platform::DefaultsKey::showAdvanced, true);
+    controller->refreshMenu();
+    QMenu *advanced = nullptr;
+    for (QAction *item : controller->statusMenu()->actions())
+        if (item->menu() && shown(item) == QStringLiteral("Nâng cao"))
+            advanced = item->menu();
+    ASSERT_TRUE(advanced);
+    find(advanced, QStringLiteral("Nạp lại cấu hình"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return hud().model().title == QStringLiteral("Không nạp được một phần cấu hình"); }));
+    EXPECT_EQ(hud().model().subtitle, QStringLiteral("Không đọc được providers.json, file được giữ nguyên."));
+    EXPECT_TRUE(logLines().last().startsWith(QStringLiteral("Tavrenix: Không đọc được providers.json, file được giữ nguyên.")));
+    EXPECT_EQ(readFile(ProvidersConfig::url()), providers);
+    EXPECT_EQ(controller->presets().all().first().id, QStringLiteral("mine"));
+}
+
+TEST_F(TriggerHandlingTest, LaunchLeavesAnUnchangedSettingsFileAlone)
+{
+    const QByteArray settings = "; written by hand\n[General]\npreviewPosition=topLeft\nappearance=dark\nmine=1\n";
+    writeFile(platform::UserDefaults::filePath(), settings);
+    launch();
+    controller->reloadConfig();
+    EXPECT_EQ(readFile(platform::UserDefaults::filePath()), settings);
+}
+
 TEST_F(TriggerHandlingTest, OneRequestAtATimeStreamsIntoTheHudAndReplacesTheSelection)
 {
     server->route("/v1/chat/completions", FakeResponse()
@@ -144,6 +195,23 @@ TEST_F(TriggerHandlingTest, OneRequestAtATimeStreamsIntoTheHudAndReplacesTheSele
     EXPECT_EQ(messages[0][QStringLiteral("content")].toString(), QStringLiteral("Do fix.\n\n") + promptGuard());
     EXPECT_EQ(messages[1][QStringLiteral("content")].toString(), QStringLiteral("<text>") + captured + "</text>");
     EXPECT_EQ(promptGuard().toUtf8().size(), 387);
+}
+
+TEST_F(TriggerHandlingTest, AHistoryThatCannotBeSavedIsToldWithTheResult)
+{
+    server->route("/v1/chat/completions",
+                  FakeResponse().then(fakeai::openAIDelta("Hello")).then(fakeai::openAIFinish("stop")));
+    launchWithPresets();
+    // A folder where history.json belongs cannot be replaced.
+    ASSERT_TRUE(QDir().mkpath(HistoryStore::url() + "/inside"));
+    auto field = focusEditor(QStringLiteral("helo"), QStringLiteral("helo"));
+
+    controller->handle(TriggerEvent::chord(keyF, TextSource::selection));
+    ASSERT_TRUE(waitFor([&] { return !controller->isRequestRunning(); }));
+    EXPECT_EQ(field->text, QStringLiteral("Hello")) << "the replace still goes ahead";
+    EXPECT_EQ(hud().model().tone, HUDModel::Tone::success);
+    EXPECT_TRUE(hud().model().rows.contains(QPair<QString, QString>(
+        "history", "history.json could not be written; the original was not saved to history.")));
 }
 
 TEST_F(TriggerHandlingTest, EscapeWhileStreamingLeavesDocumentClipboardAndHistoryAlone)

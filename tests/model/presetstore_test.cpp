@@ -7,8 +7,10 @@
 
 namespace {
 
-const QString brokenLogLine =
-    QStringLiteral("Tavrenix: presets.json không đọc được, tạm dùng mặc định — file giữ nguyên");
+QString brokenLogLine()
+{
+    return QStringLiteral("Tavrenix: presets.json could not be read and is kept as it was. (") + PresetStore::url() + ')';
+}
 
 Preset makePreset(const QString &id, const QString &chord)
 {
@@ -151,6 +153,7 @@ TEST_F(PresetStoreTest, AnUndecodableFileIsKeptAndCopiedBeforeTheNextSave)
         {"wrapper object", "{\"presets\": [" + good + "}]}"},
         {"not JSON", "[" + good},
         {"empty file", ""},
+        {"too large though valid", "[" + good + "}" + QByteArray(PresetStore::maxFileSize, ' ') + "]"},
     };
     for (const Case &c : cases) {
         QDir(configFolder()).removeRecursively();
@@ -161,7 +164,7 @@ TEST_F(PresetStoreTest, AnUndecodableFileIsKeptAndCopiedBeforeTheNextSave)
         store.load();
         EXPECT_EQ(store.all(), PresetStore::defaults()) << c.label;
         ASSERT_EQ(logLines().size(), linesBefore + 1) << c.label;
-        EXPECT_EQ(logLines().last(), brokenLogLine) << c.label;
+        EXPECT_EQ(logLines().last(), brokenLogLine()) << c.label;
         EXPECT_EQ(readFile(file()), c.bytes) << c.label << ": the file keeps its bytes";
         EXPECT_FALSE(QFile::exists(file() + ".broken")) << c.label << ": nothing is copied before a save";
 
@@ -180,9 +183,11 @@ TEST_F(PresetStoreTest, AnUnreadableFileIsLeftAloneAndNotOverwritten)
 {
     ASSERT_TRUE(QDir().mkpath(file() + "/inside"));
     PresetStore store;
-    store.load();
+    QString notLoaded;
+    store.load(&notLoaded);
     EXPECT_EQ(store.all(), PresetStore::defaults());
-    EXPECT_TRUE(logLines().isEmpty());
+    EXPECT_EQ(notLoaded, "presets.json could not be read and is kept as it was.");
+    EXPECT_EQ(logLines(), QStringList{brokenLogLine()});
     const Status saved = PresetStore::save({makePreset("a", "A")});
     EXPECT_FALSE(saved);
     EXPECT_FALSE(saved.error().isEmpty());

@@ -153,8 +153,8 @@ TEST_F(BindingsFileTest, AnyDecodingFaultFallsBackToTheDefaultsAndKeepsTheFile)
         const qsizetype linesBefore = logLines().size();
         EXPECT_EQ(Config::load(), Config::defaults()) << name;
         ASSERT_EQ(logLines().size(), linesBefore + 1) << name;
-        EXPECT_TRUE(logLines().last().startsWith("Tavrenix: bindings.json lỗi (")) << name;
-        EXPECT_TRUE(logLines().last().endsWith("), dùng mặc định")) << name;
+        EXPECT_TRUE(logLines().last().startsWith("Tavrenix: bindings.json could not be read and is kept as it was. ("))
+            << name;
         EXPECT_EQ(readFile(bindingsPath()), text) << name;
     }
     writeFile(bindingsPath(), replaced("keyCombo", "chord"));
