@@ -182,6 +182,8 @@ void AppController::installCallbacks()
     m_settings.store().setOnApply([this](const Status &saved) { applySettings(saved); });
     m_settings.onQuit = [this] { quit(); };
     m_settings.nav().takenShortcuts = [this] { return m_engine.unavailableBindings(); };
+    m_settings.nav().subscription = &m_subscription;
+    m_settings.nav().signIn = &m_signIn;
 }
 
 void AppController::reloadConfig()
@@ -271,6 +273,15 @@ void AppController::togglePaused()
 void AppController::reopen()
 {
     m_settings.show();
+}
+
+void AppController::openLink(const QUrl &link)
+{
+    const std::optional<QString> token = settings::GatewaySignIn::tokenIn(link);
+    if (!token)
+        return;
+    m_settings.show(settings::SettingsNav::plan);
+    m_signIn.signIn(*token);
 }
 
 void AppController::quit()

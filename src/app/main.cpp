@@ -81,14 +81,22 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("app.tavrenix"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // A link the desktop hands over (the browser's sign-in link): the first argument that is an address.
+    QUrl link;
+    if (application.arguments().size() > 1)
+        link = QUrl(application.arguments().at(1), QUrl::StrictMode);
+    if (!link.isValid() || link.scheme().isEmpty())
+        link.clear();
+
     app::SingleInstance instance;
-    if (instance.handOverToRunningCopy())
+    if (instance.handOverToRunningCopy(link))
         return 0;
 
     LegacyMigration::run();
     LinuxServices services;
     app::AppController controller(services.app);
     instance.onReopen = [&controller] { controller.reopen(); };
+    instance.onOpen = [&controller](const QUrl &opened) { controller.openLink(opened); };
     // The session is ending: unsaved settings get the same question as a quit, and Cancel keeps the session.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &controller,
                      [&controller](QSessionManager &manager) {
@@ -100,5 +108,7 @@ int main(int argc, char **argv)
         logHudMessagesTo(hudLog);
 
     QTimer::singleShot(0, &controller, &app::AppController::launch);
+    if (!link.isEmpty())
+        QTimer::singleShot(0, &controller, [&controller, link] { controller.openLink(link); });
     return application.exec();
 }

@@ -21,12 +21,21 @@ constexpr int connectTimeoutMs = 1000;
 // A copy that holds the lock may still be starting: how long a later launch keeps trying to reach it.
 constexpr auto handOverDeadline = 5s;
 constexpr unsigned long handOverRetryMs = 50;
-// Every message is one short line; a peer gets this long to send it.
-constexpr qint64 maxLineLength = 256;
+// Every message is one short line (a link fits); a peer gets this long to send it.
+constexpr qint64 maxLineLength = 4096;
 constexpr int connectionLifetimeMs = 1000;
 constexpr qsizetype maxOpenConnections = 8;
 constexpr int reopenCooldownMs = 500;
 const QByteArray reopenMessage = "reopen";
+const QByteArray openVerb = "open";
+
+// "open" and the link in its encoded form, which holds no spaces or line breaks.
+QByteArray messageFor(const QUrl &link)
+{
+    if (link.isEmpty())
+        return reopenMessage;
+    return openVerb + ' ' + link.toEncoded(QUrl::FullyEncoded);
+}
 } // namespace
 
 SingleInstance::SingleInstance(QObject *parent) : QObject(parent)
@@ -61,7 +70,7 @@ QString SingleInstance::lockPath()
         .filePath(QStringLiteral("tavrenix.lock"));
 }
 
-bool SingleInstance::handOverToRunningCopy()
+bool SingleInstance::handOverToRunningCopy(const QUrl &link)
 {
     // Close-on-exec: a program this copy starts must not keep the lock after it ends.
     m_lockFile = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -76,7 +85,7 @@ bool SingleInstance::handOverToRunningCopy()
             QLocalSocket socket;
             socket.connectToServer(socketPath());
             if (socket.waitForConnected(connectTimeoutMs)) {
-                socket.write(reopenMessage + '\n');
+                socket.write(messageFor(link) + '\n');
                 socket.waitForBytesWritten(connectTimeoutMs);
                 socket.disconnectFromServer();
                 return true;
@@ -129,8 +138,13 @@ void SingleInstance::dispatch(const QByteArray &line)
     const qsizetype space = line.indexOf(' ');
     const QByteArray verb = space < 0 ? line : line.left(space);
     const QByteArray argument = space < 0 ? QByteArray() : line.mid(space + 1);
-    if (verb == reopenMessage && argument.isEmpty())
+    if (verb == reopenMessage && argument.isEmpty()) {
         requestReopen();
+    } else if (verb == openVerb && !argument.isEmpty()) {
+        const QUrl link = QUrl::fromEncoded(argument, QUrl::StrictMode);
+        if (link.isValid() && !link.scheme().isEmpty() && onOpen)
+            onOpen(link);
+    }
     // Anything else is not one of our messages and is dropped.
 }
 

@@ -7,7 +7,11 @@
 
 #include <functional>
 
+class Subscription;
+
 namespace settings {
+
+class GatewaySignIn;
 
 /// The tab the settings window shows; the view writes it when the user picks a tab, and callers that open
 /// the window at a tab write it too.
@@ -39,6 +43,9 @@ public:
     /// The ids of the shortcuts another program holds, for the Shortcuts tab to mark; set by the application,
     /// which emits `takenShortcutsChanged` when the set changes.
     std::function<QStringList()> takenShortcuts;
+    /// The application's gateway client and browser sign-in, for the Plan tab; set by the application.
+    Subscription *subscription = nullptr;
+    GatewaySignIn *signIn = nullptr;
 
 signals:
     void sectionChanged(int section);

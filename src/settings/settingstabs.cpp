@@ -6,6 +6,7 @@
 #include "bindingssection.h"
 #include "generalsection.h"
 #include "settingsnav.h"
+#include "subscriptionsection.h"
 
 #include <QVBoxLayout>
 
@@ -21,7 +22,7 @@ constexpr std::array<TabBuilder, SettingsNav::sectionCount> builders{
     nullptr, // presets
     buildShortcutsTab, // shortcuts
     nullptr, // provider
-    nullptr, // plan
+    buildPlanTab, // plan
 };
 
 QWidget *titleOnly(int section)
@@ -65,8 +66,10 @@ QWidget *buildTab(int section, SettingsStore &store, SettingsNav &nav)
 {
     if (section < 0 || section >= SettingsNav::sectionCount)
         section = SettingsNav::presets;
-    if (const TabBuilder build = builders[std::size_t(section)])
-        return build(store, nav);
+    if (const TabBuilder build = builders[std::size_t(section)]) {
+        if (QWidget *tab = build(store, nav))
+            return tab;
+    }
     return titleOnly(section);
 }
 
