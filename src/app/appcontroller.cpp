@@ -275,7 +275,7 @@ void AppController::reopen()
     m_settings.show();
 }
 
-void AppController::openLink(const QUrl &link)
+void AppController::openLink(const QString &link)
 {
     const std::optional<QString> token = settings::GatewaySignIn::tokenIn(link);
     if (!token)

@@ -72,7 +72,7 @@ public:
     /// Another launch of the application asked this one to come forward.
     void reopen();
     /// A link handed to the application; the browser's sign-in link opens the Plan tab and signs in.
-    void openLink(const QUrl &link);
+    void openLink(const QString &link);
     /// Stops listening and quits, unless the user keeps unsaved settings open instead. Every quit comes here.
     void quit();
     /// After a save of the settings: reloads the configuration and says whether everything was saved.

@@ -81,12 +81,8 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("app.tavrenix"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // A link the desktop hands over (the browser's sign-in link): the first argument that is an address.
-    QUrl link;
-    if (application.arguments().size() > 1)
-        link = QUrl(application.arguments().at(1), QUrl::StrictMode);
-    if (!link.isValid() || link.scheme().isEmpty())
-        link.clear();
+    // A link the desktop hands over, such as the browser's sign-in link.
+    const QString link = application.arguments().value(1);
 
     app::SingleInstance instance;
     if (instance.handOverToRunningCopy(link))
@@ -96,7 +92,7 @@ int main(int argc, char **argv)
     LinuxServices services;
     app::AppController controller(services.app);
     instance.onReopen = [&controller] { controller.reopen(); };
-    instance.onOpen = [&controller](const QUrl &opened) { controller.openLink(opened); };
+    instance.onOpen = [&controller](const QString &opened) { controller.openLink(opened); };
     // The session is ending: unsaved settings get the same question as a quit, and Cancel keeps the session.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &controller,
                      [&controller](QSessionManager &manager) {

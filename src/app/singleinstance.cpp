@@ -7,6 +7,7 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -29,12 +30,13 @@ constexpr int reopenCooldownMs = 500;
 const QByteArray reopenMessage = "reopen";
 const QByteArray openVerb = "open";
 
-// "open" and the link in its encoded form, which holds no spaces or line breaks.
-QByteArray messageFor(const QUrl &link)
+// "open" and the link as given, with spaces, line breaks and anything outside ASCII percent-encoded (the
+// letter case of its host is left as it was).
+QByteArray messageFor(const QString &link)
 {
     if (link.isEmpty())
         return reopenMessage;
-    return openVerb + ' ' + link.toEncoded(QUrl::FullyEncoded);
+    return openVerb + ' ' + QUrl::toPercentEncoding(link, ":/?#[]@!$&'()*+,;=%");
 }
 } // namespace
 
@@ -70,7 +72,7 @@ QString SingleInstance::lockPath()
         .filePath(QStringLiteral("tavrenix.lock"));
 }
 
-bool SingleInstance::handOverToRunningCopy(const QUrl &link)
+bool SingleInstance::handOverToRunningCopy(const QString &link)
 {
     // Close-on-exec: a program this copy starts must not keep the lock after it ends.
     m_lockFile = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -141,8 +143,9 @@ void SingleInstance::dispatch(const QByteArray &line)
     if (verb == reopenMessage && argument.isEmpty()) {
         requestReopen();
     } else if (verb == openVerb && !argument.isEmpty()) {
-        const QUrl link = QUrl::fromEncoded(argument, QUrl::StrictMode);
-        if (link.isValid() && !link.scheme().isEmpty() && onOpen)
+        const QString link = QString::fromLatin1(argument);
+        const QUrl parsed(link, QUrl::StrictMode);
+        if (parsed.isValid() && !parsed.scheme().isEmpty() && onOpen)
             onOpen(link);
     }
     // Anything else is not one of our messages and is dropped.

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace settings {
 
@@ -79,9 +80,13 @@ QString GatewaySignIn::unaskedQuestion()
                           QStringLiteral("Đăng nhập Tavrenix trên máy này?"));
 }
 
-std::optional<QString> GatewaySignIn::tokenIn(const QUrl &link)
+std::optional<QString> GatewaySignIn::tokenIn(const QString &text)
 {
-    if (link.host() != QLatin1String("activate") || !link.hasQuery())
+    // The parsed form has its host lower-cased: the host is read from the text itself.
+    static const QRegularExpression authority(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://([^/?#]*)"));
+    const QRegularExpressionMatch match = authority.match(text);
+    const QUrl link(text, QUrl::StrictMode);
+    if (!match.hasMatch() || match.captured(1) != QLatin1String("activate") || !link.isValid() || !link.hasQuery())
         return std::nullopt;
     // By hand rather than QUrlQuery, which cannot tell "token" from "token=": only the second has a value.
     const QStringList items = link.query(QUrl::FullyEncoded).split(QLatin1Char('&'));

@@ -39,9 +39,9 @@ public:
     GatewaySignIn(Subscription &subscription, SettingsStore &store, presentation::Chime &chime,
                   QObject *parent = nullptr);
 
-    /// The token of a sign-in link: host exactly "activate" and a query whose first "token" item has a value
-    /// (an empty one included); absent for any other address.
-    static std::optional<QString> tokenIn(const QUrl &link);
+    /// The token of a sign-in link: host exactly "activate" (letter case included, so the text as given) and a
+    /// query whose first "token" item has a value (an empty one included); absent for anything else.
+    static std::optional<QString> tokenIn(const QString &link);
 
     /// Opens the gateway's sign-in page in the browser and notes the time, so that the link coming back is
     /// known to answer it.
