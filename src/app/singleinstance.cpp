@@ -36,7 +36,14 @@ QByteArray messageFor(const QString &link)
 {
     if (link.isEmpty())
         return reopenMessage;
-    return openVerb + ' ' + QUrl::toPercentEncoding(link, ":/?#[]@!$&'()*+,;=%");
+    QByteArray message = openVerb + ' ';
+    for (const char byte : link.toUtf8()) {
+        if (byte > ' ' && byte < 0x7f)
+            message += byte;
+        else
+            message += '%' + QByteArray::number(uchar(byte), 16).rightJustified(2, '0').toUpper();
+    }
+    return message;
 }
 } // namespace
 
