@@ -192,6 +192,8 @@ void AppController::installCallbacks()
     m_updates.onChanged = [this] { refreshMenu(); };
     // The new version starts once this process has gone; the usual quit still asks about unsaved settings.
     m_updates.onInstalled = [this] { quit(); };
+    m_settings.nav().subscription = &m_subscription;
+    m_settings.nav().signIn = &m_signIn;
 }
 
 void AppController::reloadConfig()
@@ -284,6 +286,15 @@ void AppController::reopen()
         m_settings.show();
     else
         presentOnboarding();
+}
+
+void AppController::openLink(const QString &link)
+{
+    const std::optional<QString> token = settings::GatewaySignIn::tokenIn(link);
+    if (!token)
+        return;
+    m_settings.show(settings::SettingsNav::plan);
+    m_signIn.signIn(*token);
 }
 
 void AppController::quit()

@@ -15,6 +15,8 @@
 #include "providers/providerrunner.h"
 #include "providers/providersconfig.h"
 #include "providers/secrets.h"
+#include "providers/subscription.h"
+#include "settings/gatewaysignin.h"
 #include "settings/settingswindow.h"
 
 #include <QList>
@@ -71,6 +73,8 @@ public:
     void togglePaused();
     /// Another launch of the application asked this one to come forward.
     void reopen();
+    /// A link handed to the application; the browser's sign-in link opens the Plan tab and signs in.
+    void openLink(const QString &link);
     /// Stops listening and quits, unless the user keeps unsaved settings open instead. Every quit comes here.
     void quit();
     /// After a save of the settings: reloads the configuration and says whether everything was saved.
@@ -101,6 +105,7 @@ public:
     HistoryStore &history() { return m_history; }
     settings::SettingsWindow &settings() { return m_settings; }
     Updates &updates() { return m_updates; }
+    settings::GatewaySignIn &signIn() { return m_signIn; }
     const QList<KeyBinding> &bindings() const { return m_bindings; }
     const ProvidersConfig &providers() const { return m_providers; }
 
@@ -146,6 +151,8 @@ private:
     Updates m_updates{m_network};
     ProviderRunner m_runner;
     presentation::Chime m_chime;
+    Subscription m_subscription{m_network, m_secrets};
+    settings::GatewaySignIn m_signIn{m_subscription, m_settings.store(), m_chime};
     RequestServices m_requestServices;
     QList<KeyBinding> m_bindings;
     // Bindings the user was told another program holds, since the engine last started or the bindings were loaded.

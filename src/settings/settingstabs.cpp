@@ -8,6 +8,7 @@
 #include "presetssection.h"
 #include "providerssection.h"
 #include "settingsnav.h"
+#include "subscriptionsection.h"
 
 #include <QVBoxLayout>
 
@@ -23,7 +24,7 @@ constexpr std::array<TabBuilder, SettingsNav::sectionCount> builders{
     [](SettingsStore &store, SettingsNav &) -> QWidget * { return new PresetsSection(store); },
     buildShortcutsTab, // shortcuts
     buildProvidersTab, // provider
-    nullptr, // plan
+    buildPlanTab, // plan
 };
 
 QWidget *titleOnly(int section)
@@ -67,8 +68,10 @@ QWidget *buildTab(int section, SettingsStore &store, SettingsNav &nav)
 {
     if (section < 0 || section >= SettingsNav::sectionCount)
         section = SettingsNav::presets;
-    if (const TabBuilder build = builders[std::size_t(section)])
-        return build(store, nav);
+    if (const TabBuilder build = builders[std::size_t(section)]) {
+        if (QWidget *tab = build(store, nav))
+            return tab;
+    }
     return titleOnly(section);
 }
 

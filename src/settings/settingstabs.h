@@ -10,7 +10,7 @@ namespace settings {
 class SettingsNav;
 
 /// Builds the content of one settings tab, anew each time the tab is shown; the tab edits `store` and may
-/// switch tabs through `nav`.
+/// switch tabs through `nav`. Null when what the tab needs is missing: the tab then shows only its title.
 using TabBuilder = QWidget *(*)(SettingsStore &store, SettingsNav &nav);
 
 /// The title of tab `section` in the resolved language, as the switcher shows it.
