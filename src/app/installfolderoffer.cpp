@@ -1,10 +1,10 @@
 #include "installfolderoffer.h"
 
 #include "app/installation.h"
+#include "design/alerts.h"
 #include "model/language.h"
 #include "platform/log.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -14,22 +14,6 @@
 namespace app {
 namespace {
 
-/// Alerts need an answer: the app has no window of its own in front, so it is brought forward first.
-int runModally(QMessageBox &box)
-{
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.show();
-    box.raise();
-    box.activateWindow();
-    return box.exec();
-}
-
-void nameButtons(QMessageBox &box)
-{
-    for (QAbstractButton *button : box.buttons())
-        button->setAccessibleName(button->text());
-}
-
 } // namespace
 
 InstallFolderOffer::InstallFolderOffer()
@@ -37,10 +21,10 @@ InstallFolderOffer::InstallFolderOffer()
     , destination(Installation::defaultFolder())
     , ask([] {
         const auto box = question();
-        runModally(*box);
+        design::runAlert(*box);
         return box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
     })
-    , tellFailure([this] { runModally(*manualInstructions(destination)); })
+    , tellFailure([this] { design::runAlert(*manualInstructions(destination)); })
     , relaunch([](const QString &folder) { return Installation::relaunch(folder); })
 {
 }
@@ -84,7 +68,7 @@ std::unique_ptr<QMessageBox> InstallFolderOffer::question()
                                        QMessageBox::AcceptRole);
     box->addButton(Language::pick(QStringLiteral("Later"), QStringLiteral("Để sau")), QMessageBox::RejectRole);
     box->setDefaultButton(move);
-    nameButtons(*box);
+    design::nameButtons(*box);
     return box;
 }
 
@@ -100,7 +84,7 @@ std::unique_ptr<QMessageBox> InstallFolderOffer::manualInstructions(const QStrin
                        QStringLiteral("Chép thư mục Tavrenix trong file vừa tải vào %1, rồi mở Tavrenix từ đó."))
             .arg(QDir::toNativeSeparators(destination)));
     box->addButton(Language::pick(QStringLiteral("Close"), QStringLiteral("Đóng")), QMessageBox::AcceptRole);
-    nameButtons(*box);
+    design::nameButtons(*box);
     return box;
 }
 

@@ -1,12 +1,12 @@
 #include "updates.h"
 
 #include "app/request.h"
+#include "design/alerts.h"
 #include "model/language.h"
 #include "model/messages.h"
 #include "platform/userdefaults.h"
 #include "presentation/hud.h"
 
-#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,16 +20,6 @@ using presentation::HUDModel;
 
 constexpr auto checkInterval = 24h;
 
-/// Alerts need an answer: the app has no window of its own in front, so it is brought forward first.
-int runModally(QMessageBox &box)
-{
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.show();
-    box.raise();
-    box.activateWindow();
-    return box.exec();
-}
-
 std::unique_ptr<QMessageBox> alert(QMessageBox::Icon icon, const QString &text, const QString &informative)
 {
     auto box = std::make_unique<QMessageBox>();
@@ -38,12 +28,6 @@ std::unique_ptr<QMessageBox> alert(QMessageBox::Icon icon, const QString &text, 
     box->setText(text);
     box->setInformativeText(informative);
     return box;
-}
-
-void nameButtons(QMessageBox &box)
-{
-    for (QAbstractButton *button : box.buttons())
-        button->setAccessibleName(button->text());
 }
 
 QString closeText()
@@ -57,7 +41,7 @@ Updates::Updates(QNetworkAccessManager &network, QObject *parent)
     : QObject(parent)
     , ask([this](const Updater::Release &release) {
         const auto box = offerBox(release, m_updater.current);
-        runModally(*box);
+        design::runAlert(*box);
         switch (box->buttonRole(box->clickedButton())) {
         case QMessageBox::AcceptRole: return Answer::update;
         case QMessageBox::DestructiveRole: return Answer::skip;
@@ -66,14 +50,14 @@ Updates::Updates(QNetworkAccessManager &network, QObject *parent)
     })
     , tellFailure([](const QString &message) {
         const auto box = failureBox(message);
-        runModally(*box);
+        design::runAlert(*box);
         return box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
     })
     , tellInstalledOnly([](const QString &message) {
         const auto box = alert(QMessageBox::Information, message, QString());
         box->addButton(closeText(), QMessageBox::AcceptRole);
-        nameButtons(*box);
-        runModally(*box);
+        design::nameButtons(*box);
+        design::runAlert(*box);
     })
     , openInBrowser([](const QUrl &url) { QDesktopServices::openUrl(url); })
     , m_updater(network)
@@ -199,7 +183,7 @@ std::unique_ptr<QMessageBox> Updates::offerBox(const Updater::Release &release, 
     box->addButton(Language::pick(QStringLiteral("Skip this version"), QStringLiteral("Bỏ qua bản này")),
                    QMessageBox::DestructiveRole);
     box->setDefaultButton(update);
-    nameButtons(*box);
+    design::nameButtons(*box);
     return box;
 }
 
@@ -210,7 +194,7 @@ std::unique_ptr<QMessageBox> Updates::failureBox(const QString &message)
     box->addButton(Language::pick(QStringLiteral("Download in browser"), QStringLiteral("Tải bằng trình duyệt")),
                    QMessageBox::AcceptRole);
     box->addButton(closeText(), QMessageBox::RejectRole);
-    nameButtons(*box);
+    design::nameButtons(*box);
     return box;
 }
 

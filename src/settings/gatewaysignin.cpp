@@ -1,5 +1,6 @@
 #include "gatewaysignin.h"
 
+#include "design/alerts.h"
 #include "model/language.h"
 #include "model/messages.h"
 #include "presentation/chime.h"
@@ -27,13 +28,9 @@ bool ask(const QString &question, const QString &body, const QString &yes, const
     box.setInformativeText(body);
     QPushButton *confirm = box.addButton(yes, QMessageBox::AcceptRole);
     QPushButton *keep = box.addButton(no, QMessageBox::RejectRole);
-    for (QPushButton *button : {confirm, keep})
-        button->setAccessibleName(button->text());
+    design::nameButtons(box);
     box.setDefaultButton(keep);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.show();
-    box.activateWindow();
-    box.exec();
+    design::runAlert(box);
     return box.clickedButton() == confirm;
 }
 
