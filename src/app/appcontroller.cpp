@@ -81,7 +81,8 @@ AppController::AppController(AppServices &services, QObject *parent)
                         [](const QString &title, const QString &provider, const QString &text, qint64 elapsedMs) {
                             presentation::ResultWindow::shared().show(title, provider, text, elapsedMs);
                         },
-                        [](const presentation::PreviewItem &item) { presentation::Preview::shared().push(item); }}
+                        [](const presentation::PreviewItem &item) { presentation::Preview::shared().push(item); },
+                        [this](int tab) { m_settings.show(tab); }}
 {
     m_armTimer.setInterval(armPollInterval);
     connect(&m_armTimer, &QTimer::timeout, this, [this] {
@@ -124,6 +125,8 @@ void AppController::launch()
         armWhenGranted();
         refreshMenu();
     }
+    if (qEnvironmentVariable("TAVRENIX_OPEN_SETTINGS") == QStringLiteral("1"))
+        m_settings.show();
 }
 
 void AppController::installCallbacks()
@@ -148,6 +151,8 @@ void AppController::installCallbacks()
     };
     recorder.onStop = [this] { m_engine.setRecordingHandler({}); };
     recorder.canRecord = [this] { return m_engine.isRunning(); };
+    m_settings.store().setOnApply([this](const Status &saved) { applySettings(saved); });
+    m_settings.onQuit = [this] { quit(); };
 }
 
 void AppController::reloadConfig()
@@ -229,15 +234,36 @@ void AppController::togglePaused()
 
 void AppController::reopen()
 {
-    // Until the settings and onboarding windows exist, the status menu is what this application opens.
-    refreshMenu();
-    m_menu->popup(QCursor::pos());
+    m_settings.show();
 }
 
 void AppController::quit()
 {
     m_engine.stop();
+    if (!m_settings.shouldQuit()) {
+        refreshMenu(); // stays paused, as after Pause, until the user resumes
+        return;
+    }
     QCoreApplication::quit();
+}
+
+void AppController::applySettings(const Status &saved)
+{
+    reloadConfig();
+    refreshMenu();
+    if (!saved) {
+        HUD::shared().show(hudMessage(Language::pick(QStringLiteral("Settings not saved"), QStringLiteral("Chưa lưu được cài đặt")),
+                                      saved.error(), HUDModel::Tone::failure),
+                           8s);
+        return;
+    }
+    HUDModel model = hudMessage(Language::pick(QStringLiteral("Settings saved"), QStringLiteral("Đã lưu cài đặt")), QString(),
+                                HUDModel::Tone::success);
+    model.diagnostics = {{QStringLiteral("preset"), QString::number(m_presets.all().size())},
+                         {Language::pick(QStringLiteral("shortcuts"), QStringLiteral("phím tắt")),
+                          QString::number(m_bindings.size())},
+                         {QStringLiteral("provider"), m_providers.activeLabels().join(QStringLiteral(" → "))}};
+    HUD::shared().show(model, 3s);
 }
 
 bool AppController::isSetupComplete() const
@@ -376,6 +402,9 @@ void AppController::refreshMenu()
     }
     addAction(m_menu.get(), Language::pick(QStringLiteral("Close all result cards"), QStringLiteral("Đóng hết thẻ kết quả")),
               this, [] { presentation::Preview::shared().dismissAll(); });
+    QAction *settingsItem = addAction(m_menu.get(), Language::pick(QStringLiteral("Settings…"), QStringLiteral("Cài đặt…")),
+                                      this, [this] { m_settings.show(); });
+    settingsItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     m_menu->addSeparator();
     addHistoryMenu(m_menu.get());
     m_menu->addSeparator();

@@ -13,6 +13,7 @@
 #include "providers/providerrunner.h"
 #include "providers/providersconfig.h"
 #include "providers/secrets.h"
+#include "settings/settingswindow.h"
 
 #include <QList>
 #include <QNetworkAccessManager>
@@ -68,8 +69,10 @@ public:
     void togglePaused();
     /// Another launch of the application asked this one to come forward.
     void reopen();
-    /// Stops listening and quits.
+    /// Stops listening and quits, unless the user keeps unsaved settings open instead. Every quit comes here.
     void quit();
+    /// After a save of the settings: reloads the configuration and says whether everything was saved.
+    void applySettings(const Status &saved);
 
     /// Reacts to one trigger event of the engine.
     void handle(const TriggerEvent &event);
@@ -90,6 +93,7 @@ public:
     input::TriggerEngine &engine() { return m_engine; }
     PresetStore &presets() { return m_presets; }
     HistoryStore &history() { return m_history; }
+    settings::SettingsWindow &settings() { return m_settings; }
     const QList<KeyBinding> &bindings() const { return m_bindings; }
     const ProvidersConfig &providers() const { return m_providers; }
 
@@ -126,6 +130,7 @@ private:
     input::Permission m_accessibility;
     PipelineThread m_pipeline;
     PresetStore m_presets;
+    settings::SettingsWindow m_settings{m_presets, m_appearance};
     HistoryStore m_history;
     Secrets m_secrets;
     QNetworkAccessManager m_network;

@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QSessionManager>
 #include <QTimer>
 
 namespace {
@@ -88,6 +89,13 @@ int main(int argc, char **argv)
     LinuxServices services;
     app::AppController controller(services.app);
     instance.onReopen = [&controller] { controller.reopen(); };
+    // The session is ending: unsaved settings get the same question as a quit, and Cancel keeps the session.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &controller,
+                     [&controller](QSessionManager &manager) {
+                         if (manager.allowsInteraction() && !controller.settings().shouldQuit())
+                             manager.cancel();
+                         manager.release();
+                     });
     if (const QString hudLog = qEnvironmentVariable("TAVRENIX_HUD_LOG"); !hudLog.isEmpty())
         logHudMessagesTo(hudLog);
 

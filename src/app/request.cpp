@@ -1,7 +1,7 @@
 #include "app/request.h"
 
 #include "app/pipelinethread.h"
-#include "app/promptguard.h"
+#include "providers/presetrequest.h"
 #include "app/texts.h"
 #include "input/screentext.h"
 #include "input/triggerengine.h"
@@ -18,6 +18,7 @@
 #include "presentation/streamthrottle.h"
 #include "providers/providerrunner.h"
 #include "script/scriptrunner.h"
+#include "settings/settingsnav.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -74,16 +75,6 @@ Request::Request(RequestServices &services, Preset preset, TextSource source, Te
 
 // Leaving while the chain still streams (the application quits): the run stops without reporting.
 Request::~Request() = default;
-
-QString Request::userText(const QString &captured)
-{
-    return QStringLiteral("<text>") + captured + QStringLiteral("</text>");
-}
-
-QString Request::systemPrompt(const Preset &preset)
-{
-    return preset.systemPrompt + QStringLiteral("\n\n") + promptGuard();
-}
 
 bool Request::hasScript() const
 {
@@ -255,12 +246,7 @@ void Request::runScript()
 
 void Request::runChain()
 {
-    RewriteRequest request;
-    request.systemPrompt = systemPrompt(m_preset);
-    request.userText = userText(m_capture->text);
-    request.maxTokens = int(m_preset.maxTokens);
-    request.effort = m_preset.effort;
-    request.modelOverride = m_preset.model;
+    const RewriteRequest request = presetRequest(m_preset, m_capture->text);
 
     auto firstTokenMs = m_firstTokenMs;
     auto *throttle = m_throttle.get();
@@ -276,8 +262,10 @@ void Request::runChain()
             RunEnd end;
             if (auto *outcome = std::get_if<RewriteOutcome>(&result))
                 end.outcome = *outcome;
-            else if (auto *error = std::get_if<ProviderError>(&result))
+            else if (auto *error = std::get_if<ProviderError>(&result)) {
                 end.error = error->errorDescription();
+                end.missingKey = error->kind() == ProviderError::Kind::missingKey;
+            }
             else
                 end.cancelled = true;
             ran(end);
@@ -311,7 +299,7 @@ void Request::ran(const RunEnd &end)
     }
     m_services.engine.setCancelHandler({});
     if (!end.outcome) {
-        reportFailure(end.error);
+        reportFailure(end.error, end.missingKey);
         return;
     }
     // Checked before anything is written: a field, a card or the clipboard would take only part of it, or
@@ -322,7 +310,8 @@ void Request::ran(const RunEnd &end)
         reportFailure(Language::pick(QStringLiteral("the answer is too long (%1 MB; a result may hold %2 MB) — select "
                                                     "a shorter part and try again"),
                                      QStringLiteral("kết quả quá dài (%1 MB; tối đa %2 MB) — chọn đoạn ngắn hơn rồi thử lại"))
-                          .arg(size, QString::number(maxAnswerBytes >> 20)));
+                          .arg(size, QString::number(maxAnswerBytes >> 20)),
+                      false);
         return;
     }
     deliver(*end.outcome);
@@ -513,7 +502,16 @@ HUDModel Request::writeFailure(const std::optional<TextAccess::PartialWrite> &pa
                       HUDModel::Tone::failure);
 }
 
-void Request::reportFailure(const QString &messageText)
+std::optional<int> settingsTab(const QString &message, bool missingKey)
+{
+    if (message == ProviderError::http(402, {}).errorDescription() || message == ProviderRunner::signedOutMessage())
+        return settings::SettingsNav::plan;
+    if (message == ProviderError::http(401, {}).errorDescription() || missingKey)
+        return settings::SettingsNav::provider;
+    return std::nullopt;
+}
+
+void Request::reportFailure(const QString &messageText, bool missingKey)
 {
     m_services.chime.play(Chime::Sound::failure);
     HUDModel model = hudMessage(hasScript() ? Language::pick(QStringLiteral("Script failed"), QStringLiteral("Script lỗi"))
@@ -528,6 +526,10 @@ void Request::reportFailure(const QString &messageText)
         ids << row.id;
     model.diagnostics.append(
         {QStringLiteral("provider"), hasScript() ? QStringLiteral("script") : ids.join(QStringLiteral(" → "))});
+    if (const std::optional<int> tab = settingsTab(messageText, missingKey); tab && m_services.openSettings) {
+        model.action = HUDModel::Action{Language::pick(QStringLiteral("Open Settings"), QStringLiteral("Mở Cài đặt")),
+                                        [open = m_services.openSettings, tab = *tab] { open(tab); }};
+    }
     m_services.hud.show(model, 10s);
     end();
 }

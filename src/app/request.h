@@ -57,7 +57,14 @@ struct RequestServices {
     std::function<void(const QString &, const QString &, const QString &, qint64)> showInWindow;
     /// Puts a new result card on the stack.
     std::function<void(const presentation::PreviewItem &)> showCard;
+    /// Opens the settings window at a tab.
+    std::function<void(int tab)> openSettings;
 };
+
+/// The settings tab that helps with a failed request's message: the Plan tab for running out of credits or
+/// being signed out, the Provider tab for a wrong or missing key; none for any other message, also one that
+/// merely contains those.
+std::optional<int> settingsTab(const QString &message, bool missingKey);
 
 /// One run of a preset, from the captured text to the delivered result: the capture and the write-back run
 /// on the pipeline thread, everything else on the main thread, resuming after each pipeline job. Escape
@@ -72,11 +79,6 @@ public:
     /// Starts the capture. Main thread.
     void start();
 
-    /// The user text of a provider request for `captured`, exactly as sent.
-    static QString userText(const QString &captured);
-    /// The system prompt of a provider request for `preset`.
-    static QString systemPrompt(const Preset &preset);
-
 signals:
     void finished();
 
@@ -85,6 +87,7 @@ private:
     struct RunEnd {
         std::optional<RewriteOutcome> outcome;
         QString error;          // the user message when there is no outcome
+        bool missingKey = false;
         bool cancelled = false;
     };
     enum class Stage { capturing, running, delivering };
@@ -112,7 +115,7 @@ private:
     void written(const RewriteOutcome &outcome, const WriteResult &result, qint64 writeMs);
     static presentation::HUDModel writeFailure(const std::optional<input::TextAccess::PartialWrite> &partial);
     void copyToClipboard(const RewriteOutcome &outcome);
-    void reportFailure(const QString &message);
+    void reportFailure(const QString &message, bool missingKey);
     QList<QPair<QString, QString>> resultRows(const RewriteOutcome &outcome) const;
     void end();
 

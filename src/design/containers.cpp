@@ -3,6 +3,8 @@
 #include "design/drawing.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
+#include <QtMath>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -102,6 +104,12 @@ QFont eyebrowFont()
 
 Eyebrow::Eyebrow(const QString &text, QWidget *parent) : TextLabel(text.toUpper(), Palette::faint, eyebrowFont(), parent)
 {
+    // Vietnamese capitals carry their marks above the font's ascent ("ĐẦU", "XỬ LÝ"); leave room for them, or the
+    // label's top edge cuts them off.
+    const QFontMetricsF metrics(font());
+    const qreal above = -metrics.tightBoundingRect(QStringLiteral("ẦỀỖẪỮ")).top() - metrics.ascent();
+    if (above > 0)
+        setContentsMargins(0, qCeil(above), 0, 0);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -136,13 +144,23 @@ Field::Field(const QString &label, QWidget *content, const QString &hint, QWidge
     auto *column = new QVBoxLayout;
     column->setSpacing(fieldHintSpacing);
     column->addWidget(content);
-    if (!hint.isEmpty()) {
-        auto *hintLabel = new TextLabel(hint, Palette::faint, uiFont(11));
-        hintLabel->setWordWrap(true);
-        column->addWidget(hintLabel);
-    }
+    m_hint = new TextLabel(hint, Palette::faint, uiFont(11));
+    m_hint->setWordWrap(true);
+    m_hint->setVisible(!hint.isEmpty());
+    column->addWidget(m_hint);
     column->addStretch();
     row->addLayout(column, 1);
+}
+
+void Field::setHint(const QString &hint)
+{
+    m_hint->setText(hint);
+    m_hint->setVisible(!hint.isEmpty());
+}
+
+QString Field::hint() const
+{
+    return m_hint->text();
 }
 
 bool Field::event(QEvent *event)
@@ -167,6 +185,63 @@ void Field::alignLabel()
     const int top = qMax(0, baseline - m_label->fontMetrics().ascent());
     if (m_label->contentsMargins().top() != top)
         m_label->setContentsMargins(0, top, 0, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+namespace {
+/// The header of a `Disclosure`: its chevron and caption, pressable as one button.
+class DisclosureHeader : public QAbstractButton {
+public:
+    DisclosureHeader(const QString &caption, QWidget *parent) : QAbstractButton(parent)
+    {
+        setText(caption);
+        setAccessibleName(caption);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
+constexpr int disclosureContentSpacing = 10;
+} // namespace
+
+Disclosure::Disclosure(const QString &caption, QWidget *content, QWidget *parent)
+    : QWidget(parent), m_content(content)
+{
+    auto *header = new DisclosureHeader(caption, this);
+    m_header = header;
+    m_chevron = new SymbolIcon(QStringLiteral("chevron.right"), 10, Palette::muted, QFont::DemiBold);
+    auto *label = new Eyebrow(caption);
+    label->setColor(Palette::muted);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(5);
+    headerRow->addWidget(m_chevron, 0, Qt::AlignVCenter);
+    headerRow->addWidget(label, 0, Qt::AlignVCenter);
+    for (QWidget *part : {static_cast<QWidget *>(m_chevron), static_cast<QWidget *>(label)})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(disclosureContentSpacing);
+    column->addWidget(header, 0, Qt::AlignLeft);
+    column->addWidget(content);
+    content->setVisible(false);
+    connect(header, &QAbstractButton::clicked, this, [this] {
+        setExpanded(!m_expanded);
+        emit toggled(m_expanded);
+    });
+}
+
+void Disclosure::setExpanded(bool expanded)
+{
+    m_expanded = expanded;
+    m_header->setChecked(expanded);
+    m_chevron->setName(expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"));
+    m_content->setVisible(expanded);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -233,6 +308,21 @@ void PlainTextField::applyColors()
     // The field draws its own fill; the style's base must not paint over it.
     setRole(this, QPalette::Base, Qt::transparent);
     setRole(this, QPalette::Text, Palette::ink.in(this));
+}
+
+Fill::Fill(PaletteColor color, QWidget *parent) : QWidget(parent), m_color(color) {}
+
+Fill *Fill::divider(QWidget *parent)
+{
+    auto *rule = new Fill(Palette::line, parent);
+    rule->setFixedHeight(1);
+    return rule;
+}
+
+void Fill::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_color.in(this));
 }
 
 } // namespace design

@@ -2,6 +2,7 @@
 
 #include "design/palette.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
@@ -73,6 +74,9 @@ class Field : public QWidget {
 public:
     Field(const QString &label, QWidget *content, const QString &hint = QString(), QWidget *parent = nullptr);
     QWidget *content() const { return m_content; }
+    /// Changes the hint; an empty one hides it.
+    void setHint(const QString &hint);
+    QString hint() const;
 
 protected:
     bool event(QEvent *event) override;
@@ -82,6 +86,29 @@ private:
 
     TextLabel *m_label;
     QWidget *m_content;
+    TextLabel *m_hint;
+};
+
+/// A group that opens and closes: a header of a chevron and a caption, tinted `Palette::muted`, and the content
+/// 10 below it while open. Starts closed; the header is the button that toggles it. Takes ownership of `content`.
+class Disclosure : public QWidget {
+    Q_OBJECT
+public:
+    Disclosure(const QString &caption, QWidget *content, QWidget *parent = nullptr);
+    bool isExpanded() const { return m_expanded; }
+    void setExpanded(bool expanded);
+    QAbstractButton *header() const { return m_header; }
+    QWidget *content() const { return m_content; }
+
+signals:
+    /// The user opened or closed the group.
+    void toggled(bool expanded);
+
+private:
+    QAbstractButton *m_header;
+    SymbolIcon *m_chevron;
+    QWidget *m_content;
+    bool m_expanded = false;
 };
 
 /// An inline warning or information line: a symbol and wrapping text in the tint, on the tint at 10 %.
@@ -113,6 +140,22 @@ protected:
 
 private:
     void applyColors();
+};
+
+/// A panel filled with one palette colour: the backgrounds of window regions, and (one point thick) the
+/// rules between them.
+class Fill : public QWidget {
+    Q_OBJECT
+public:
+    explicit Fill(PaletteColor color, QWidget *parent = nullptr);
+    /// A horizontal one-point rule in `Palette::line`.
+    static Fill *divider(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    PaletteColor m_color;
 };
 
 } // namespace design

@@ -1,9 +1,8 @@
 #include "presetstore.h"
 
 #include "builtinpresets.h"
-#include "graphemes.h"
+#include "chordkeys.h"
 #include "jsonwriter.h"
-#include "keynames.h"
 #include "language.h"
 #include "platform/atomicfile.h"
 #include "platform/configfolder.h"
@@ -200,6 +199,11 @@ void PresetStore::load()
     m_all = *decoded;
 }
 
+bool PresetStore::decodes(const QByteArray &bytes)
+{
+    return decodePresets(bytes).has_value();
+}
+
 Status PresetStore::save(const QList<Preset> &presets)
 {
     const QString path = url();
@@ -221,15 +225,7 @@ Status PresetStore::save(const QList<Preset> &presets)
 
 QMap<quint16, QString> PresetStore::chordTable() const
 {
-    QMap<quint16, QString> table;
-    for (const Preset &preset : m_all) {
-        if (preset.chord.isEmpty())
-            continue;
-        const auto code = KeyNames::codeForLetter(Graphemes::first(preset.chord, 1));
-        if (code && !table.contains(*code))
-            table.insert(*code, preset.id);
-    }
-    return table;
+    return ChordKeys::table(m_all);
 }
 
 std::optional<Preset> PresetStore::byID(const QString &id) const

@@ -144,11 +144,16 @@ QString ProviderRun::describe(const RequestFailure &failure, const ProviderConfi
 {
     const auto *error = std::get_if<ProviderError>(&failure);
     if (row.id == Subscription::managedID && error && error->kind() == ProviderError::Kind::http && error->number() == 401)
-        return Language::pick(
-            QStringLiteral("this computer was signed out of your Tavrenix account (usually because another computer signed in) — sign in again in Settings › Plan"),
-            QStringLiteral("máy này đã bị ngắt khỏi tài khoản Tavrenix (thường do vừa đăng nhập ở máy khác) — đăng nhập lại ở Cài đặt › Gói"));
+        return ProviderRunner::signedOutMessage();
     // Servers echo a wrong key in their error text.
     return m_secrets.masked(::describe(failure));
+}
+
+QString ProviderRunner::signedOutMessage()
+{
+    return Language::pick(
+        QStringLiteral("this computer was signed out of your Tavrenix account (usually because another computer signed in) — sign in again in Settings › Plan"),
+        QStringLiteral("máy này đã bị ngắt khỏi tài khoản Tavrenix (thường do vừa đăng nhập ở máy khác) — đăng nhập lại ở Cài đặt › Gói"));
 }
 
 void ProviderRun::stopAttempt()

@@ -81,6 +81,9 @@ private:
 /// never touches another.
 class ProviderRunner {
 public:
+    /// What a 401 from the managed gateway row means: this computer was signed out of the account.
+    static QString signedOutMessage();
+
     ProviderRunner(QNetworkAccessManager &network, const Secrets &secrets, StreamDeadlines deadlines = {});
 
     /// Starts a run of `request` through `chain`. `onDelta` gets the pieces of the attempt that answers or

@@ -38,6 +38,32 @@ bool windowAppears(const QString &name)
     return waitFor([&] { return xdotool({"search", "--onlyvisible", "--name", name}) == 0; }, deadline);
 }
 
+/// Polls until no visible window has this name.
+bool windowGoes(const QString &name)
+{
+    return waitFor([&] { return xdotool({"search", "--onlyvisible", "--name", name}) != 0; }, deadline);
+}
+
+/// The centre of the first visible window found by these search arguments, as xdotool coordinates.
+std::optional<QStringList> centreOf(const QStringList &search)
+{
+    QProcess find;
+    find.start(QStringLiteral("xdotool"), QStringList{"search", "--onlyvisible"} + search + QStringList{"getwindowgeometry", "--shell"});
+    find.waitForFinished(10000);
+    QMap<QString, int> values;
+    for (const QString &line : QString::fromUtf8(find.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QString key = line.section(QLatin1Char('='), 0, 0);
+        if (!values.contains(key)) // the first window's values
+            values[key] = line.section(QLatin1Char('='), 1).toInt();
+    }
+    if (!values.contains(QStringLiteral("WIDTH")))
+        return std::nullopt;
+    return QStringList{QString::number(values[QStringLiteral("X")] + values[QStringLiteral("WIDTH")] / 2),
+                       QString::number(values[QStringLiteral("Y")] + values[QStringLiteral("HEIGHT")] / 2)};
+}
+
+const QString settingsTitle = QStringLiteral("Tavrenix — Settings");
+
 /// Brings the window with this name to the front and waits until it stays there (a window that was just
 /// shown may still take the focus).
 bool bringToFront(const QString &name)
@@ -118,9 +144,11 @@ protected:
     }
 
     /// Starts the application and waits until it listens.
-    std::unique_ptr<ChildProcess> launchApp()
+    std::unique_ptr<ChildProcess> launchApp(const QMap<QString, QString> &extraEnvironment = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (auto it = extraEnvironment.begin(); it != extraEnvironment.end(); ++it)
+            environment.insert(it.key(), it.value());
         environment.insert(QStringLiteral("TAVRENIX_HUD_LOG"), hudLog());
         environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
@@ -237,6 +265,54 @@ TEST_F(EndToEndX11, ARefusedKeyShowsTheFailureWithItsReason)
     const QString reason = ProviderError::http(401, QStringLiteral("invalid api key")).errorDescription();
     EXPECT_TRUE(waitForHud(QStringLiteral("The AI couldn't do that"), reason)) << hudLines().join('\n').toStdString();
     EXPECT_EQ(field.text().value_or(document), document);
+
+    // The failure offers its settings tab: a click on the HUD opens the window.
+    const auto hud = centreOf({"--name", "^Tavrenix$"});
+    ASSERT_TRUE(hud.has_value());
+    xdotool(QStringList{"mousemove"} + *hud + QStringList{"click", "1"});
+    EXPECT_TRUE(windowAppears(settingsTitle));
+}
+
+TEST_F(EndToEndX11, SettingsOpenFromTheTrayMenuAndASecondLaunchAndCtrlQQuits)
+{
+    auto app = launchApp();
+    const auto tray = centreOf({"--class", "trayer"});
+    ASSERT_TRUE(tray.has_value());
+    // Right-click the status item once the start-up HUD has gone (the item's own window is left), wait for the
+    // menu, choose its second item.
+    const auto appWindows = [] {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--classname", "^tavrenix$"});
+        search.waitForFinished(10000);
+        return QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size();
+    };
+    ASSERT_TRUE(waitFor([&] { return appWindows() == 1; }, deadline));
+    xdotool(QStringList{"mousemove"} + *tray + QStringList{"click", "3"});
+    ASSERT_TRUE(waitFor([&] { return appWindows() > 1; }, deadline));
+    xdotool({"key", "Down", "Down", "Return"});
+    EXPECT_TRUE(windowAppears(settingsTitle));
+
+    // Ctrl+W closes the window (nothing to save); a second launch of the application brings it back.
+    ASSERT_TRUE(bringToFront(settingsTitle));
+    xdotool({"key", "ctrl+w"});
+    EXPECT_TRUE(windowGoes(settingsTitle));
+    ChildProcess second(QStringLiteral(TVX_APP), {}, QProcessEnvironment::systemEnvironment());
+    ASSERT_TRUE(second.process().waitForFinished(deadlineMs));
+    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_TRUE(windowAppears(settingsTitle));
+
+    // Ctrl+Q in the window quits at once when nothing is unsaved.
+    ASSERT_TRUE(bringToFront(settingsTitle));
+    xdotool({"key", "ctrl+q"});
+    ASSERT_TRUE(app->process().waitForFinished(deadlineMs));
+    EXPECT_EQ(app->process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app->process().exitCode(), 0);
+}
+
+TEST_F(EndToEndX11, TheEnvironmentOpensTheSettingsAtLaunch)
+{
+    auto app = launchApp({{QStringLiteral("TAVRENIX_OPEN_SETTINGS"), QStringLiteral("1")}});
+    EXPECT_TRUE(windowAppears(settingsTitle));
 }
 
 TEST_F(EndToEndX11, ClipboardWindowAndScriptPresetsDeliver)

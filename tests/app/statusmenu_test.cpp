@@ -69,12 +69,12 @@ TEST_F(StatusMenuTest, OrderAndTitlesFollowAdvancedOptionsAndSetup)
     const QStringList tail = {QStringLiteral("—"), QStringLiteral("Help & contact…"), QStringLiteral("Quit")};
     const Case cases[] = {
         {"plain, setup complete", false, true, true,
-         QStringList{"Close all result cards", "—", "History (0) ▸", "—", pause} + tail},
+         QStringList{"Close all result cards", "Settings…", "—", "History (0) ▸", "—", pause} + tail},
         {"plain, no key stored", false, true, false,
-         QStringList{"Close all result cards", "—", "History (0) ▸", "—", pause} + tail},
+         QStringList{"Close all result cards", "Settings…", "—", "History (0) ▸", "—", pause} + tail},
         {"advanced, without accessibility", true, false, true,
          QStringList{"(Paused)", "(   Double-tap left Alt → opens the presets)",
-                     "(   Double-tap left Shift → opens the presets)", "—", "Close all result cards", "—",
+                     "(   Double-tap left Shift → opens the presets)", "—", "Close all result cards", "Settings…", "—",
                      "History (0) ▸", "—", resume, "Advanced ▸"}
              + tail},
     };

@@ -1,7 +1,7 @@
 // What the user sees and what starts when trigger events arrive, and one request through the fakes.
 #include "appfixture.h"
 
-#include "app/promptguard.h"
+#include "providers/presetrequest.h"
 #include "app/request.h"
 #include "model/historystore.h"
 #include "model/presetstore.h"

@@ -635,3 +635,40 @@ TEST_F(DesignTest, LogoMarkKeepsItsSquareWhileHiddenAndEnters)
     EXPECT_DOUBLE_EQ(shadow->pose().glowRadius, 0.12 * 48);
     EXPECT_DOUBLE_EQ(shadow->pose().glowOffset.y(), 0.06 * 48);
 }
+
+TEST(EyebrowTest, VietnameseCapitalsKeepTheirMarksInsideTheLabel)
+{
+    design::Eyebrow eyebrow(QStringLiteral("Đầu vào"));
+    eyebrow.adjustSize();
+    const QFontMetricsF metrics(eyebrow.font());
+    const qreal baseline = eyebrow.contentsRect().top() + metrics.ascent();
+    EXPECT_GE(baseline + metrics.tightBoundingRect(eyebrow.text()).top(), 0) << "the marks above the capitals are cut off";
+    EXPECT_GE(eyebrow.sizeHint().height(), baseline + metrics.descent());
+}
+
+TEST(DisclosureTest, TheHeaderOpensAndClosesTheGroup)
+{
+    auto *content = new QWidget;
+    design::Disclosure group(QStringLiteral("Model and advanced"), content);
+    group.show();
+    QSignalSpy toggled(&group, &design::Disclosure::toggled);
+    EXPECT_FALSE(content->isVisible());
+    EXPECT_EQ(group.header()->accessibleName(), QStringLiteral("Model and advanced"));
+    group.header()->click();
+    EXPECT_TRUE(group.isExpanded());
+    EXPECT_TRUE(content->isVisible());
+    group.header()->click();
+    EXPECT_FALSE(content->isVisible());
+    EXPECT_EQ(toggled.size(), 2);
+    group.setExpanded(true);
+    EXPECT_TRUE(content->isVisible());
+    EXPECT_EQ(toggled.size(), 2) << "only the user's clicks are reported";
+}
+
+TEST(FieldTest, TheHintCanChange)
+{
+    design::Field field(QStringLiteral("Result"), new QWidget);
+    EXPECT_EQ(field.hint(), QString());
+    field.setHint(QStringLiteral("Overwrites the selection."));
+    EXPECT_EQ(field.hint(), QStringLiteral("Overwrites the selection."));
+}

@@ -1,0 +1,129 @@
+#include "layermap.h"
+
+#include "design/containers.h"
+#include "design/drawing.h"
+#include "model/chordkeys.h"
+#include "model/language.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace settings {
+
+using namespace design;
+
+namespace {
+
+const char *const rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+constexpr int rowIndent = 11;
+constexpr int keySpacing = 4;
+
+/// One key of the map: a chrome-less button drawn as its key cap.
+class LayerKey : public QAbstractButton {
+public:
+    LayerKey(const QString &key, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_cap(new Keycap(key, KeycapState::free, LayerMap::keySize, this))
+    {
+        setText(key);
+        setAccessibleName(key);
+        setCursor(Qt::PointingHandCursor);
+        m_cap->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(m_cap->sizeHint());
+    }
+    Keycap *cap() const { return m_cap; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+
+private:
+    Keycap *m_cap;
+};
+
+} // namespace
+
+LayerMap::LayerMap(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(0);
+    header->addWidget(new Eyebrow(Language::pick(QStringLiteral("Preset key"), QStringLiteral("Phím của lệnh"))),
+                      0, Qt::AlignVCenter);
+    header->addStretch(1);
+    header->addWidget(new TextLabel(Language::pick(QStringLiteral("press a free key to move it"),
+                                                   QStringLiteral("bấm một phím trống để đổi")),
+                                    Palette::faint, uiFont(11)),
+                      0, Qt::AlignVCenter);
+    column->addLayout(header);
+
+    auto *keyboard = new QVBoxLayout;
+    keyboard->setSpacing(keySpacing);
+    for (int row = 0; row < 3; ++row) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(keySpacing);
+        line->addSpacing(rowIndent * row);
+        for (const QChar letter : QString::fromLatin1(rows[row])) {
+            const QString key(letter);
+            auto *button = new LayerKey(key, this);
+            connect(button, &QAbstractButton::clicked, this, [this, key] { click(key); });
+            m_keys.insert(key, button);
+            line->addWidget(button, 0, Qt::AlignVCenter);
+        }
+        line->addStretch(1);
+        keyboard->addLayout(line);
+    }
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addLayout(keyboard);
+    centred->addStretch(1);
+    column->addLayout(centred);
+    refresh();
+}
+
+void LayerMap::setInputs(const QString &chord, const QMap<QString, QString> &assignments)
+{
+    const QString ownKey = ChordKeys::key(chord);
+    if (m_drawn && ownKey == m_ownKey && assignments == m_assignments)
+        return;
+    m_ownKey = ownKey;
+    m_assignments = assignments;
+    refresh();
+}
+
+KeycapState LayerMap::stateOf(const QString &key) const
+{
+    if (key == m_ownKey)
+        return KeycapState::selected;
+    if (m_assignments.contains(key))
+        return KeycapState::assigned;
+    return KeycapState::free;
+}
+
+QString LayerMap::toolTipOf(const QString &key) const
+{
+    return m_assignments.value(key, Language::pick(QStringLiteral("free"), QStringLiteral("còn trống")));
+}
+
+void LayerMap::refresh()
+{
+    m_drawn = true;
+    for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it) {
+        auto *key = static_cast<LayerKey *>(it.value());
+        key->cap()->setState(stateOf(it.key()));
+        key->setToolTip(toolTipOf(it.key()));
+        key->setAccessibleDescription(key->toolTip());
+    }
+}
+
+void LayerMap::click(const QString &key)
+{
+    if (m_assignments.contains(key) && key != m_ownKey)
+        return;
+    emit picked(key);
+}
+
+} // namespace settings

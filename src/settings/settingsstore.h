@@ -1,0 +1,113 @@
+#pragma once
+
+#include "model/keybinding.h"
+#include "model/preset.h"
+#include "platform/result.h"
+#include "providers/providersconfig.h"
+#include "providertemplate.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class PresetStore;
+
+/// The editing copy of the three configuration documents (presets.json, bindings.json, providers.json)
+/// behind the settings and onboarding windows, with the state last loaded or saved to tell unsaved edits.
+/// The settings window owns the one instance; main thread only.
+class SettingsStore final : public QObject {
+    Q_OBJECT
+
+public:
+    /// Empty lists and no providers, clean; reads nothing. `inUse` is the application's preset list, which
+    /// reload() copies (it always matches presets.json as last loaded).
+    explicit SettingsStore(const PresetStore &inUse, QObject *parent = nullptr);
+
+    const QList<Preset> &presets() const { return m_current.presets; }
+    const QList<KeyBinding> &bindings() const { return m_current.bindings; }
+    const ProvidersConfig &providers() const { return m_current.providers; }
+
+    void setPresets(QList<Preset> presets);
+    void setBindings(QList<KeyBinding> bindings);
+    void setProviders(ProvidersConfig providers);
+    /// Replaces the element with the same id; nothing when there is none.
+    void updatePreset(const Preset &preset);
+    void updateBinding(const KeyBinding &binding);
+    void updateProvider(const ProviderConfig &provider);
+
+    /// Whether the working copies differ from the documents last loaded or saved.
+    bool isDirty() const { return !(m_current == m_baseline); }
+
+    /// Called at the end of every save() with its outcome, to reload the running configuration from the files
+    /// and tell the user whether everything was saved.
+    void setOnApply(std::function<void(const Status &saved)> onApply) { m_onApply = std::move(onApply); }
+
+    /// Replaces the working copies with the documents in use and makes them the saved state; unsaved edits
+    /// are lost.
+    void reload();
+
+    /// Backs up each existing document to "<name>.bak" and writes the three documents, then calls the apply
+    /// hook. A document read from a fallback because its file was broken is left alone, backup included,
+    /// unless it was edited. When a write fails nothing counts as saved: the store stays dirty and the
+    /// failure names the files that could not be written.
+    Status save();
+
+    /// Persists one change without committing the other unsaved edits: they survive, with the change
+    /// applied to them too, and stay unsaved.
+    Status saveChange(const std::function<void(SettingsStore &)> &change);
+
+    /// Appends a new AI preset with a fresh id and returns it.
+    Preset addPreset();
+    /// Appends a copy of `preset` (fresh id, no key) and returns it.
+    Preset duplicate(const Preset &preset);
+    /// Removes the preset `id`. Shortcuts that ran it then run the first remaining preset (none left: the empty
+    /// id), as a newly chosen run-preset action does, so no binding is left pointing at a preset that is gone.
+    void removePreset(const QString &id);
+    /// Moves the preset `id` to `slot`, a position counted before the move (the count puts it last).
+    void move(const QString &id, int slot);
+    /// Whether another preset claims the same leader key (`ChordKeys::conflicts`); an empty chord never does.
+    bool chordConflict(const Preset &preset) const;
+
+    /// Appends a new shortcut (Control-Option-Shift-Space opening the palette) and returns it.
+    KeyBinding addBinding();
+    /// Whether another enabled binding has the same trigger.
+    bool triggerConflict(const KeyBinding &binding) const;
+    /// The trigger of the first enabled binding that arms the leader on the selection.
+    std::optional<Trigger> leaderTrigger() const;
+
+    /// Appends a provider row made from `from` with the next free "provider-N" id and returns it.
+    ProviderConfig addProvider(ProviderTemplate::Value from);
+    /// Makes sure the managed gateway row exists (at the head when new), points at the gateway and is on.
+    void ensureSubscriptionProvider();
+    /// Removes the managed gateway row and its id from every preset's provider chain.
+    void removeSubscriptionProvider();
+
+signals:
+    /// After any change of the working copies or of the saved state.
+    void changed();
+
+private:
+    struct Snapshot {
+        QList<Preset> presets;
+        QList<KeyBinding> bindings;
+        ProvidersConfig providers;
+        bool operator==(const Snapshot &) const = default;
+    };
+    /// Documents whose file was broken at the last load: only an edit may overwrite them.
+    struct Fallbacks {
+        bool presets = false;
+        bool bindings = false;
+        bool providers = false;
+    };
+
+    void setCurrent(Snapshot snapshot);
+
+    const PresetStore &m_inUse;
+    Snapshot m_current;
+    Snapshot m_baseline;
+    Fallbacks m_fallbacks;
+    std::function<void(const Status &)> m_onApply;
+};

@@ -1,0 +1,138 @@
+// The settings window of the application on a real X display with a window manager: the edited mark in the
+// title the desktop shows, the save question answered from the keyboard, and a quit that the user cancels.
+#include "appfixture.h"
+#include "model/presetstore.h"
+#include "settings/settingswindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
+
+namespace {
+
+constexpr std::chrono::seconds deadline{60};
+const QString title = QStringLiteral("Tavrenix — Settings");
+
+int xdotool(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("timeout"), QStringList{QStringLiteral("30"), QStringLiteral("xdotool")} + arguments);
+}
+
+/// The name of the window that has the keyboard focus.
+QString activeWindowName()
+{
+    QProcess active;
+    active.start(QStringLiteral("xdotool"), {"getactivewindow", "getwindowname"});
+    active.waitForFinished(10000);
+    return QString::fromUtf8(active.readAllStandardOutput()).trimmed();
+}
+
+class SettingsX11 : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        launch();
+    }
+
+    settings::SettingsWindow &settings() { return controller->settings(); }
+    SettingsStore &store() { return settings().store(); }
+
+    /// Opens the window and waits until it has the keyboard.
+    bool openWindow()
+    {
+        settings().show();
+        return waitFor([] { return activeWindowName().startsWith(title); }, deadline);
+    }
+
+    /// The save question, once it shows.
+    static QMessageBox *question()
+    {
+        QMessageBox *box = nullptr;
+        waitFor([&] {
+            box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            return box && box->isVisible() && activeWindowName() != title + QStringLiteral("*");
+        }, deadline);
+        return box;
+    }
+
+    static bool questionGone()
+    {
+        return waitFor([] { return QApplication::activeModalWidget() == nullptr; }, deadline);
+    }
+};
+
+TEST_F(SettingsX11, EditedMarkInTheTitleAndTheCloseQuestionFromTheKeyboard)
+{
+    ASSERT_TRUE(openWindow());
+    EXPECT_EQ(activeWindowName(), title);
+    store().addPreset();
+    EXPECT_TRUE(waitFor([] { return activeWindowName() == title + QStringLiteral("*"); }, deadline)) << activeWindowName().toStdString();
+
+    // Ctrl+W asks; Escape is Cancel: the window and the edits stay.
+    xdotool({"key", "ctrl+w"});
+    ASSERT_NE(question(), nullptr);
+    EXPECT_EQ(question()->text(), QStringLiteral("Save changes before closing?"));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(questionGone());
+    EXPECT_TRUE(settings().window()->isVisible());
+    EXPECT_TRUE(store().isDirty());
+
+    // Return is Save: written, then the window goes.
+    ASSERT_TRUE(waitFor([] { return activeWindowName().startsWith(title); }, deadline));
+    xdotool({"key", "ctrl+w"});
+    ASSERT_NE(question(), nullptr);
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return !settings().window()->isVisible(); }, deadline));
+    EXPECT_FALSE(store().isDirty());
+    PresetStore onDisk;
+    onDisk.load();
+    EXPECT_EQ(onDisk.all(), store().presets());
+
+    // Don't save: the window goes and the edits with it.
+    ASSERT_TRUE(openWindow());
+    store().addPreset();
+    xdotool({"key", "ctrl+w"});
+    QMessageBox *box = question();
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton *button : box->buttons())
+        if (button->text() == QStringLiteral("Don't save"))
+            button->click();
+    ASSERT_TRUE(waitFor([&] { return !settings().window()->isVisible(); }, deadline));
+    EXPECT_FALSE(store().isDirty());
+    EXPECT_EQ(store().presets(), onDisk.all());
+}
+
+TEST_F(SettingsX11, QuitWithUnsavedEditsAsksAndCancelKeepsTheApplicationRunning)
+{
+    ASSERT_TRUE(openWindow());
+    store().addPreset();
+    settings().window()->hide();
+
+    // The application's own event loop runs, so that a quit really ends it; 7 means it was still running
+    // once the question had gone.
+    const auto runQuit = [&](const char *answer) {
+        QTimer::singleShot(0, controller.get(), [&] { controller->quit(); });
+        QTimer::singleShot(0, [answer] {
+            if (!question()) {
+                QCoreApplication::exit(2);
+                return;
+            }
+            xdotool({"key", answer});
+            if (questionGone())
+                QTimer::singleShot(500, [] { QCoreApplication::exit(7); });
+        });
+        return QApplication::exec();
+    };
+
+    EXPECT_EQ(runQuit("Escape"), 7);
+    EXPECT_TRUE(settings().window()->isVisible()) << "the window came forward with its edits";
+    EXPECT_TRUE(store().isDirty());
+
+    EXPECT_EQ(runQuit("Return"), 0);
+    EXPECT_FALSE(store().isDirty());
+}
+
+} // namespace

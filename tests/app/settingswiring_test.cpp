@@ -1,0 +1,110 @@
+#include "app/request.h"
+#include "model/presetstore.h"
+#include "appfixture.h"
+#include "model/language.h"
+#include "model/messages.h"
+#include "providers/providererror.h"
+#include "providers/providerrunner.h"
+#include "settings/settingsnav.h"
+
+#include <QDir>
+#include <QMenu>
+
+namespace {
+
+using settings::SettingsNav;
+
+class SettingsWiringTest : public AppTest {};
+
+TEST(SettingsTabTest, OnlyTheExactMessagesOpenATab)
+{
+    for (const Language::Value language : {Language::english, Language::vietnamese}) {
+        Language::setResolved(language);
+        struct Case {
+            QString message;
+            bool missingKey;
+            std::optional<int> tab;
+        };
+        const QString credits = ProviderError::http(402, {}).errorDescription();
+        const Case cases[] = {
+            {credits, false, SettingsNav::plan},
+            {ProviderRunner::signedOutMessage(), false, SettingsNav::plan},
+            {ProviderError::http(401, {}).errorDescription(), false, SettingsNav::provider},
+            {ProviderError::http(403, {}).errorDescription(), false, SettingsNav::provider},
+            {L::missingKey(QStringLiteral("a")), true, SettingsNav::provider},
+            {L::allProvidersFailed(QStringLiteral("a: ") + credits), false, std::nullopt},
+            {ProviderError::http(500, {}).errorDescription(), false, std::nullopt},
+        };
+        for (const Case &c : cases)
+            EXPECT_EQ(app::settingsTab(c.message, c.missingKey), c.tab) << c.message.toStdString();
+    }
+    Language::setResolved(Language::english);
+}
+
+TEST_F(SettingsWiringTest, SettingsItemOpensTheWindowAndSaveAppliesTheConfiguration)
+{
+    launch();
+    QAction *item = find(controller->statusMenu(), QStringLiteral("Settings…"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    item->trigger();
+    ASSERT_TRUE(waitFor([&] { return controller->settings().window() && controller->settings().window()->isVisible(); }));
+
+    SettingsStore &store = controller->settings().store();
+    const Preset added = store.addPreset();
+    ASSERT_TRUE(store.save());
+    EXPECT_TRUE(controller->presets().byID(added.id).has_value()) << "the running configuration follows the save";
+    EXPECT_EQ(hud().model().title, QStringLiteral("Settings saved"));
+
+    // A write that fails is reported, naming the file, and nothing counts as saved.
+    QFile::remove(ProvidersConfig::url());
+    ASSERT_TRUE(QDir().mkpath(ProvidersConfig::url()));
+    store.addPreset();
+    EXPECT_FALSE(store.save());
+    EXPECT_EQ(hud().model().title, QStringLiteral("Settings not saved"));
+    EXPECT_TRUE(hud().model().subtitle.contains(QStringLiteral("providers.json")));
+    EXPECT_TRUE(store.isDirty());
+}
+
+TEST_F(SettingsWiringTest, ReopenShowsTheSettingsAtTheTabLastShown)
+{
+    launch();
+    controller->settings().show(SettingsNav::shortcuts);
+    controller->settings().window()->hide();
+    controller->reopen();
+    ASSERT_NE(controller->settings().window(), nullptr);
+    EXPECT_TRUE(controller->settings().window()->isVisible());
+    EXPECT_EQ(controller->settings().nav().section(), SettingsNav::shortcuts);
+}
+
+TEST_F(SettingsWiringTest, AFailedRequestOffersTheTabThatHelps)
+{
+    struct Case {
+        int status;
+        std::optional<int> tab;
+    };
+    const Case cases[] = {{402, SettingsNav::plan}, {401, SettingsNav::provider}, {500, std::nullopt}};
+    Preset fix = preset(QStringLiteral("fix"), QStringLiteral("f"));
+    ASSERT_TRUE(PresetStore::save({fix}));
+    ASSERT_TRUE(ProvidersConfig::save({{serverRow()}}));
+    storeKey(QStringLiteral("test"), QStringLiteral("sk-test"));
+    launch();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        server->route("/v1/chat/completions", FakeResponse::body(c.status, R"({"error":{"message":"no"}})"));
+        controller->settings().nav().setSection(SettingsNav::general);
+        focusEditor(QStringLiteral("Some text."), QStringLiteral("Some text."));
+        controller->run(fix, TextSource::selection);
+        ASSERT_TRUE(waitFor([&] { return !controller->isRequestRunning(); }));
+        EXPECT_EQ(hud().model().title, QStringLiteral("The AI couldn't do that"));
+        ASSERT_EQ(hud().model().action.has_value(), c.tab.has_value());
+        if (!c.tab)
+            continue;
+        EXPECT_EQ(hud().model().action->title, QStringLiteral("Open Settings"));
+        hud().model().action->run();
+        EXPECT_TRUE(controller->settings().window()->isVisible());
+        EXPECT_EQ(controller->settings().nav().section(), *c.tab);
+    }
+}
+
+} // namespace
