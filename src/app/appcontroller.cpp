@@ -151,6 +151,7 @@ void AppController::installCallbacks()
     };
     recorder.onStop = [this] { m_engine.setRecordingHandler({}); };
     recorder.canRecord = [this] { return m_engine.isRunning(); };
+    m_settings.services = {&m_runner, &m_catalog, &m_services.textAccess.clipboard};
     m_settings.store().setOnApply([this](const Status &saved) { applySettings(saved); });
     m_settings.onQuit = [this] { quit(); };
 }

@@ -10,6 +10,7 @@
 #include "model/keybinding.h"
 #include "model/presetstore.h"
 #include "presentation/chime.h"
+#include "providers/modelcatalog.h"
 #include "providers/providerrunner.h"
 #include "providers/providersconfig.h"
 #include "providers/secrets.h"
@@ -130,11 +131,13 @@ private:
     input::Permission m_accessibility;
     PipelineThread m_pipeline;
     PresetStore m_presets;
-    settings::SettingsWindow m_settings{m_presets, m_appearance};
     HistoryStore m_history;
     Secrets m_secrets;
     QNetworkAccessManager m_network;
     ProviderRunner m_runner;
+    ModelCatalog m_catalog{m_network, m_secrets};
+    // After what its tabs borrow, so that an open test run ends before the network goes.
+    settings::SettingsWindow m_settings{m_presets, m_appearance};
     presentation::Chime m_chime;
     RequestServices m_requestServices;
     QList<KeyBinding> m_bindings;

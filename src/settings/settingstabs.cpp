@@ -17,7 +17,9 @@ namespace {
 /// Each tab's builder, by section; a tab without one shows only its title until it is built.
 constexpr std::array<TabBuilder, SettingsNav::sectionCount> builders{
     nullptr, // general
-    [](SettingsStore &store, SettingsNav &) -> QWidget * { return new PresetsSection(store); },
+    [](SettingsStore &store, SettingsNav &, const SettingsServices &services) -> QWidget * {
+        return new PresetsSection(store, services);
+    },
     nullptr, // shortcuts
     nullptr, // provider
     nullptr, // plan
@@ -60,12 +62,12 @@ QString tabSymbol(int section)
     return {};
 }
 
-QWidget *buildTab(int section, SettingsStore &store, SettingsNav &nav)
+QWidget *buildTab(int section, SettingsStore &store, SettingsNav &nav, const SettingsServices &services)
 {
     if (section < 0 || section >= SettingsNav::sectionCount)
         section = SettingsNav::presets;
     if (const TabBuilder build = builders[std::size_t(section)])
-        return build(store, nav);
+        return build(store, nav, services);
     return titleOnly(section);
 }
 
