@@ -62,7 +62,8 @@ private:
 
 PresetTestCard::PresetTestCard(const Preset &preset, const ProvidersConfig &providers, QString &sample,
                                const ProviderRunner *runner, QWidget *parent)
-    : QWidget(parent), m_preset(preset), m_providers(providers), m_sample(sample), m_runner(runner)
+    : QWidget(parent), m_preset(preset), m_providers(providers), m_sample(sample), m_runner(runner),
+      m_scriptDeadline(script::ScriptRunner::timeLimit)
 {
     setFixedWidth(cardWidth);
     auto *column = new QVBoxLayout(this);
@@ -198,7 +199,8 @@ void PresetTestCard::runScript(quint64 id)
                     self->finish(id, lines.join(QLatin1Char('\n')), !result);
                 },
                 Qt::QueuedConnection);
-        });
+        },
+        m_scriptDeadline);
 }
 
 void PresetTestCard::runChain(quint64 id)

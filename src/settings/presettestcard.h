@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 class ProviderRun;
@@ -32,6 +34,9 @@ public:
     PresetTestCard(const Preset &preset, const ProvidersConfig &providers, QString &sample,
                    const ProviderRunner *runner, QWidget *parent = nullptr);
     ~PresetTestCard() override;
+
+    /// The longest a script may run; tests shorten it.
+    void setScriptDeadline(std::chrono::milliseconds deadline) { m_scriptDeadline = deadline; }
 
     /// The Test button's action.
     void run();
@@ -76,6 +81,7 @@ private:
     quint64 m_runID = 0;
     std::unique_ptr<ProviderRun> m_providerRun;
     std::function<void()> m_stopScript;
+    std::chrono::milliseconds m_scriptDeadline;
 };
 
 } // namespace settings
