@@ -193,6 +193,7 @@ ModelList::ModelList(ModelCatalog &catalog, const ProviderConfig &provider, cons
     m_rowLayout->setContentsMargins(6, 6, 6, 6);
     m_rowLayout->setSpacing(1);
     m_scroll->setWidget(m_rowHolder);
+    m_rowHolder->setAutoFillBackground(false);
     column->addWidget(m_scroll);
     column->addWidget(Fill::divider());
 

@@ -108,9 +108,10 @@ PresetTestCard::PresetTestCard(const Preset &preset, const ProvidersConfig &prov
     m_output->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_output->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_output->setContentsMargins(outputInset - 1, outputInset - 1, outputInset - 1, outputInset - 1);
-    m_output->setAutoFillBackground(false);
     m_output->setAccessibleName(tr2("Output", "Kết quả"));
     scroll->setWidget(m_output);
+    // The scroll area gives its content a background; the rounded box behind shows through instead.
+    m_output->setAutoFillBackground(false);
     frameLayout->addWidget(scroll);
     column->addWidget(frame);
     refresh();

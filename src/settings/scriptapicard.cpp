@@ -170,7 +170,6 @@ QWidget *ScriptAPICard::buildReference()
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->viewport()->setAutoFillBackground(false);
     auto *page = new QWidget;
-    page->setAutoFillBackground(false);
     auto *blocks = new QVBoxLayout(page);
     blocks->setContentsMargins(16, 16, 16, 16);
     blocks->setSpacing(18);
@@ -193,6 +192,7 @@ QWidget *ScriptAPICard::buildReference()
     }
     blocks->addStretch(1);
     scroll->setWidget(page);
+    page->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     return reference;
 }
