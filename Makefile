@@ -1,8 +1,15 @@
-# The two commands of the README: `make run` and `make test`.
+# The two commands of the README: `make run` and `make test`; `make package` builds the release archive. The
+# checked builds, `make sanitize` and `make fuzz`, use build folders of their own and are not part of `make test`.
 BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
+# Each suppression names third-party code only; see the comments in the files.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/tests/sanitize/ubsan.supp \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp
 
-.PHONY: deps build run test clean
+.PHONY: deps build run test package clean sanitize fuzz
 
 deps:
 	bash scripts/install-deps.sh
@@ -17,5 +24,23 @@ run: build
 test: build
 	cd $(BUILD) && QTWEBENGINE_DISABLE_SANDBOX=1 ctest --output-on-failure -j $(JOBS)
 
+# AddressSanitizer and UndefinedBehaviorSanitizer over the whole suite.
+sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DTVX_SANITIZE=ON
+	$(SANITIZER_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) QTWEBENGINE_DISABLE_SANDBOX=1 ctest --output-on-failure -j $(JOBS)
+
+# The fuzz targets with clang's libFuzzer; each then runs its seed corpus. Fuzz one further with e.g.
+# `mkdir -p build-fuzz/found && build-fuzz/tests/fuzz/fuzz_sse -max_total_time=600 build-fuzz/found tests/fuzz/corpus/sse`
+# (new inputs go to the first folder, so the seed corpus stays as it is).
+fuzz:
+	bash scripts/install-deps.sh --fuzz
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -G Ninja -DTVX_FUZZ=ON
+	$(SANITIZER_ENV) cmake --build $(FUZZ_BUILD) -j $(JOBS) --target tvx_fuzz_targets
+	cd $(FUZZ_BUILD) && $(SANITIZER_ENV) ctest -L fuzz --output-on-failure -j $(JOBS)
+
+package: build
+	sh scripts/package-release.sh $(BUILD)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

@@ -18,6 +18,11 @@ packages=(
   xinput
 )
 
+# `--fuzz`: clang and its libFuzzer runtime, for `make fuzz` only.
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,5 +1,6 @@
 #include "app/appcontroller.h"
 
+#include "app/installfolderoffer.h"
 #include "app/statusicon.h"
 #include "app/texts.h"
 #include "input/capabilitystore.h"
@@ -16,7 +17,7 @@
 #include "platform/userdefaults.h"
 #include "presentation/hud.h"
 #include "presentation/preview.h"
-#include "presentation/resultwindow.h"
+#include "presentation/resultviewer.h"
 #include "providers/subscription.h"
 
 #include <QApplication>
@@ -48,18 +49,29 @@ QString rescueKeys()
                                  input::RescueHotKey::defaultKeyCode);
 }
 
+/// A menu title shows `text` as it is: "&" would otherwise mark the next letter as a mnemonic.
+QString menuText(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QMenu *addMenu(QMenu *menu, const QString &title)
+{
+    return menu->addMenu(menuText(title));
+}
+
 /// Every menu action runs after the menu has closed, so that it may rebuild the menu it came from.
 template <class F>
 QAction *addAction(QMenu *menu, const QString &title, QObject *context, F action)
 {
-    QAction *item = menu->addAction(title);
+    QAction *item = menu->addAction(menuText(title));
     QObject::connect(item, &QAction::triggered, context, action, Qt::QueuedConnection);
     return item;
 }
 
 QAction *addLine(QMenu *menu, const QString &title)
 {
-    QAction *item = menu->addAction(title);
+    QAction *item = menu->addAction(menuText(title));
     item->setEnabled(false);
     return item;
 }
@@ -79,7 +91,7 @@ AppController::AppController(AppServices &services, QObject *parent)
     , m_requestServices{services.textAccess, services.regionGrab, services.recognizer, m_pipeline, m_engine,
                         m_runner,           m_history,          m_chime,               HUD::shared(),
                         [](const QString &title, const QString &provider, const QString &text, qint64 elapsedMs) {
-                            presentation::ResultWindow::shared().show(title, provider, text, elapsedMs);
+                            presentation::ResultViewer::shared().show(title, provider, text, elapsedMs);
                         },
                         [](const presentation::PreviewItem &item) { presentation::Preview::shared().push(item); },
                         [this](int tab) { m_settings.show(tab); }}
@@ -108,6 +120,10 @@ AppController::~AppController()
 
 void AppController::launch()
 {
+    if (InstallFolderOffer move; move.isNeeded() && move.offer()) {
+        quit();
+        return;
+    }
     m_appearance.apply(Appearance::current());
     // Rewrites an unrecognised stored corner as the bottom right it is read as.
     presentation::Preview::shared().changePosition(presentation::PreviewPosition::current());
@@ -127,16 +143,29 @@ void AppController::launch()
     }
     if (qEnvironmentVariable("TAVRENIX_OPEN_SETTINGS") == QStringLiteral("1"))
         m_settings.show();
+    m_updates.schedule();
+    tellNotLoaded();
+}
+
+bool AppController::tellNotLoaded()
+{
+    if (m_notLoaded.isEmpty())
+        return false;
+    HUD::shared().show(hudMessage(Language::pick(QStringLiteral("Some settings could not be loaded"),
+                                                 QStringLiteral("Không nạp được một phần cấu hình")),
+                                  m_notLoaded.join(QLatin1Char(' ')), HUDModel::Tone::failure),
+                       8s);
+    return true;
 }
 
 void AppController::installCallbacks()
 {
     m_engine.onEvent = [this](const TriggerEvent &event) { handle(event); };
-    m_engine.onUnavailable = [this](const QStringList &ids) { tellTaken(ids); };
-    m_engine.frontmostBundleId = [this]() -> std::optional<QString> {
-        const auto app = m_services.textAccess.frontmost.frontmost();
-        return app ? app->bundleID : std::nullopt;
+    m_engine.onUnavailable = [this](const QStringList &ids) {
+        tellTaken(ids);
+        emit m_settings.nav().takenShortcutsChanged();
     };
+    m_engine.frontmostApp = [this] { return m_services.textAccess.frontmost.frontmost(); };
     auto &recorder = input::TriggerRecorder::shared();
     recorder.onStart = [this] {
         m_engine.setRecordingHandler([](platform::KeyEvent::Type type, quint16 code, quint64 flags) {
@@ -153,14 +182,26 @@ void AppController::installCallbacks()
     recorder.canRecord = [this] { return m_engine.isRunning(); };
     m_settings.services = {&m_runner, &m_catalog, &m_services.textAccess.clipboard};
     m_settings.store().setOnApply([this](const Status &saved) { applySettings(saved); });
+    m_settings.nav().secrets = &m_secrets;
     m_settings.onQuit = [this] { quit(); };
+    m_settings.nav().takenShortcuts = [this] { return m_engine.unavailableBindings(); };
+    m_updates.onChanged = [this] { refreshMenu(); };
+    // The new version starts once this process has gone; the usual quit still asks about unsaved settings.
+    m_updates.onInstalled = [this] { quit(); };
 }
 
 void AppController::reloadConfig()
 {
-    m_bindings = Config::load();
-    m_presets.load();
-    m_providers = ProvidersConfig::load();
+    QString bindingsNotLoaded, presetsNotLoaded;
+    m_bindings = Config::load(&bindingsNotLoaded);
+    m_presets.load(&presetsNotLoaded);
+    m_providersNotLoaded.clear();
+    m_providers = ProvidersConfig::load(&m_providersNotLoaded);
+    m_notLoaded.clear();
+    for (const QString &message : {bindingsNotLoaded, presetsNotLoaded, m_providersNotLoaded}) {
+        if (!message.isEmpty())
+            m_notLoaded << message;
+    }
     m_toldTaken.clear();
     m_engine.setBindings(m_bindings);
     m_engine.setChords(m_presets.chordTable());
@@ -333,6 +374,12 @@ void AppController::run(const Preset &preset, TextSource source)
     auto chain = m_providers.resolve(preset.providerChain);
     if (chain.empty() && !(preset.script && !preset.script->isEmpty())) {
         m_chime.play(presentation::Chime::Sound::failure);
+        if (!m_providersNotLoaded.isEmpty()) {
+            HUD::shared().show(hudMessage(Language::pick(QStringLiteral("No AI connected"), QStringLiteral("Chưa kết nối AI")),
+                                          m_providersNotLoaded, HUDModel::Tone::failure),
+                               6s);
+            return;
+        }
         HUD::shared().show(hudMessage(Language::pick(QStringLiteral("No AI connected yet"), QStringLiteral("Chưa kết nối AI")),
                                       Language::pick(QStringLiteral("Sign in to a Tavrenix plan or paste your own key — "
                                                                     "opening setup now."),
@@ -417,6 +464,7 @@ void AppController::refreshMenu()
     if (advanced)
         addAdvancedMenu(m_menu.get());
     m_menu->addSeparator();
+    addAction(m_menu.get(), m_updates.menuTitle(), this, [this] { m_updates.checkNow(); });
     addAction(m_menu.get(), Language::pick(QStringLiteral("Help & contact…"), QStringLiteral("Trợ giúp & liên hệ…")), this,
               [this] { openSupport(); });
     QAction *quitItem =
@@ -447,7 +495,7 @@ void AppController::addBindingLines(QMenu *menu) const
 void AppController::addHistoryMenu(QMenu *menu)
 {
     const QList<HistoryEntry> entries = m_history.entries();
-    QMenu *submenu = menu->addMenu(L::historyMenu(int(entries.size())));
+    QMenu *submenu = addMenu(menu, L::historyMenu(int(entries.size())));
     submenu->setToolTipsVisible(true);
     if (entries.isEmpty()) {
         addLine(submenu, Language::pick(QStringLiteral("nothing yet"), QStringLiteral("chưa có gì")));
@@ -471,7 +519,7 @@ void AppController::addHistoryMenu(QMenu *menu)
 
 void AppController::addAdvancedMenu(QMenu *menu)
 {
-    QMenu *submenu = menu->addMenu(Language::pick(QStringLiteral("Advanced"), QStringLiteral("Nâng cao")));
+    QMenu *submenu = addMenu(menu, Language::pick(QStringLiteral("Advanced"), QStringLiteral("Nâng cao")));
     addProviderMenu(submenu);
     submenu->addSeparator();
     addAction(submenu, Language::pick(QStringLiteral("Reload configuration"), QStringLiteral("Nạp lại cấu hình")), this,
@@ -487,7 +535,7 @@ void AppController::addAdvancedMenu(QMenu *menu)
 
 void AppController::addProviderMenu(QMenu *menu)
 {
-    QMenu *submenu = menu->addMenu(L::providerChainMenu(m_providers.activeLabels().join(QStringLiteral(" → "))));
+    QMenu *submenu = addMenu(menu, L::providerChainMenu(m_providers.activeLabels().join(QStringLiteral(" → "))));
     QStringList enabledIds;
     for (const auto &row : m_providers.providers) {
         if (row.enabled)
@@ -522,6 +570,8 @@ void AppController::reloadFromDisk()
 {
     reloadConfig();
     refreshMenu();
+    if (tellNotLoaded())
+        return;
     HUDModel model = hudMessage(Language::pick(QStringLiteral("Configuration reloaded"), QStringLiteral("Đã nạp lại cấu hình")),
                                 QString(), HUDModel::Tone::success);
     model.rows = {{QStringLiteral("preset"), QString::number(m_presets.all().size())},
@@ -555,7 +605,13 @@ void AppController::copyOriginal(const HistoryEntry &entry)
 
 void AppController::clearHistory()
 {
-    m_history.clear();
+    if (const Status cleared = m_history.clear(); !cleared) {
+        HUD::shared().show(hudMessage(Language::pick(QStringLiteral("Couldn't clear the history"),
+                                                     QStringLiteral("Không xoá được lịch sử")),
+                                      cleared.error(), HUDModel::Tone::failure),
+                           6s);
+        return;
+    }
     HUD::shared().show(hudMessage(Language::pick(QStringLiteral("History cleared"), QStringLiteral("Đã xoá lịch sử")),
                                   Language::pick(QStringLiteral("history.json is gone"),
                                                  QStringLiteral("history.json đã bị bỏ đi")),

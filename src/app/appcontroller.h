@@ -2,6 +2,7 @@
 
 #include "app/pipelinethread.h"
 #include "app/request.h"
+#include "app/updates.h"
 #include "design/appearancecontroller.h"
 #include "input/permission.h"
 #include "input/triggerclock.h"
@@ -95,6 +96,7 @@ public:
     PresetStore &presets() { return m_presets; }
     HistoryStore &history() { return m_history; }
     settings::SettingsWindow &settings() { return m_settings; }
+    Updates &updates() { return m_updates; }
     const QList<KeyBinding> &bindings() const { return m_bindings; }
     const ProvidersConfig &providers() const { return m_providers; }
 
@@ -102,6 +104,8 @@ private:
     void installCallbacks();
     void armWhenGranted();
     void tellTaken(const QStringList &ids);
+    /// Tells, in one failure HUD, which documents the last load left as they were; false when none.
+    bool tellNotLoaded();
     QList<QPair<QString, QString>> presetRows() const;
     void requestEnded();
 
@@ -134,6 +138,7 @@ private:
     HistoryStore m_history;
     Secrets m_secrets;
     QNetworkAccessManager m_network;
+    Updates m_updates{m_network};
     ProviderRunner m_runner;
     ModelCatalog m_catalog{m_network, m_secrets};
     // After what its tabs borrow, so that an open test run ends before the network goes.
@@ -144,6 +149,9 @@ private:
     // Bindings the user was told another program holds, since the engine last started or the bindings were loaded.
     QStringList m_toldTaken;
     ProvidersConfig m_providers;
+    // The user's messages for documents the last load could not use, which are kept as they were.
+    QStringList m_notLoaded;
+    QString m_providersNotLoaded;
     QTimer m_armTimer;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;

@@ -18,7 +18,6 @@
 #include "platform/linux/x11sessionpermissions.h"
 #include "platform/syntheticeventmarker.h"
 #include "presentation/hud.h"
-#include "presentation/renderedview.h"
 #include "providers/legacymigration.h"
 
 #include <QApplication>
@@ -73,9 +72,6 @@ void logHudMessagesTo(const QString &path)
 
 int main(int argc, char **argv)
 {
-    // The web engine of the result window needs both before the application object exists.
-    presentation::RenderedView::registerUrlScheme();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrenix"));
     QApplication::setDesktopFileName(QStringLiteral("app.tavrenix"));

@@ -413,8 +413,9 @@ void Request::copyBecauseMoved(const RewriteOutcome &outcome)
 
 void Request::replaceInSameWindow(const RewriteOutcome &outcome)
 {
-    // Recorded before the write, and kept when the write fails: the original is never lost.
-    m_services.history.record(m_preset.name, m_capture->text);
+    // Recorded before the write, and kept when the write fails: the original is never lost. When the history
+    // cannot be saved the replace still goes ahead (the application's own undo remains) and the result says so.
+    m_historyFailure = m_services.history.record(m_preset.name, m_capture->text).error();
     auto &textAccess = m_services.textAccess;
     const Capture capture = *m_capture;
     const QString text = outcome.text;
@@ -469,8 +470,10 @@ void Request::written(const RewriteOutcome &outcome, const WriteResult &result, 
     if (*method == CaptureMethod::clipboard)
         model.rows.append(
             {undoKeys, Language::pick(QStringLiteral("Undo if it's not right"), QStringLiteral("Hoàn tác nếu chưa ưng"))});
+    if (!m_historyFailure.isEmpty())
+        model.rows.append({Language::pick(QStringLiteral("history"), QStringLiteral("lịch sử")), m_historyFailure});
     model.diagnostics = diagnostics;
-    m_services.hud.show(model, m_capture->formatted ? 8s : 5s);
+    m_services.hud.show(model, m_capture->formatted || !m_historyFailure.isEmpty() ? 8s : 5s);
     end();
 }
 

@@ -115,7 +115,7 @@ private:
     void written(const RewriteOutcome &outcome, const WriteResult &result, qint64 writeMs);
     static presentation::HUDModel writeFailure(const std::optional<input::TextAccess::PartialWrite> &partial);
     void copyToClipboard(const RewriteOutcome &outcome);
-    void reportFailure(const QString &message, bool missingKey);
+    void reportFailure(const QString &message, bool missingKey = false);
     QList<QPair<QString, QString>> resultRows(const RewriteOutcome &outcome) const;
     void end();
 
@@ -132,6 +132,8 @@ private:
     qint64 m_captureMs = 0;
     std::optional<input::Capture> m_capture;
     input::CaptureDiagnostics m_diagnostics;
+    /// Why the original could not be saved to the history before it was replaced; empty when it was.
+    QString m_historyFailure;
     /// Written by the delta callback, read once the run has ended.
     std::shared_ptr<std::atomic<qint64>> m_firstTokenMs = std::make_shared<std::atomic<qint64>>(0);
     std::unique_ptr<presentation::StreamThrottle> m_throttle;

@@ -2,20 +2,51 @@
 
 #include "platform/log.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace app {
 
 namespace {
+using namespace std::chrono_literals;
+
 constexpr int connectTimeoutMs = 1000;
-const QByteArray reopenMessage = "reopen\n";
+// A copy that holds the lock may still be starting: how long a later launch keeps trying to reach it.
+constexpr auto handOverDeadline = 5s;
+constexpr unsigned long handOverRetryMs = 50;
+// Every message is one short line; a peer gets this long to send it.
+constexpr qint64 maxLineLength = 256;
+constexpr int connectionLifetimeMs = 1000;
+constexpr qsizetype maxOpenConnections = 8;
+constexpr int reopenCooldownMs = 500;
+const QByteArray reopenMessage = "reopen";
 } // namespace
 
 SingleInstance::SingleInstance(QObject *parent) : QObject(parent)
 {
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::receive);
+    m_reopenCooldown.setSingleShot(true);
+    m_reopenCooldown.setInterval(reopenCooldownMs);
+    connect(&m_reopenCooldown, &QTimer::timeout, this, [this] {
+        if (!m_reopenWaiting)
+            return;
+        m_reopenWaiting = false;
+        requestReopen();
+    });
+}
+
+SingleInstance::~SingleInstance()
+{
+    m_server.close();
+    if (m_lockFile >= 0)
+        ::close(m_lockFile); // releases the lock
 }
 
 QString SingleInstance::socketPath()
@@ -24,18 +55,40 @@ QString SingleInstance::socketPath()
         .filePath(QStringLiteral("tavrenix.socket"));
 }
 
+QString SingleInstance::lockPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+        .filePath(QStringLiteral("tavrenix.lock"));
+}
+
 bool SingleInstance::handOverToRunningCopy()
 {
-    const QString path = socketPath();
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (socket.waitForConnected(connectTimeoutMs)) {
-        socket.write(reopenMessage);
-        socket.waitForBytesWritten(connectTimeoutMs);
-        socket.disconnectFromServer();
+    // Close-on-exec: a program this copy starts must not keep the lock after it ends.
+    m_lockFile = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lockFile < 0)
+        platform::log(QStringLiteral("không mở được file khoá %1").arg(lockPath()));
+    const bool locked = m_lockFile >= 0 && ::flock(m_lockFile, LOCK_EX | LOCK_NB) == 0;
+    if (m_lockFile >= 0 && !locked) {
+        ::close(m_lockFile);
+        m_lockFile = -1;
+        const QDeadlineTimer deadline(handOverDeadline);
+        while (!deadline.hasExpired()) {
+            QLocalSocket socket;
+            socket.connectToServer(socketPath());
+            if (socket.waitForConnected(connectTimeoutMs)) {
+                socket.write(reopenMessage + '\n');
+                socket.waitForBytesWritten(connectTimeoutMs);
+                socket.disconnectFromServer();
+                return true;
+            }
+            QThread::msleep(handOverRetryMs);
+        }
+        platform::log(QStringLiteral("một bản khác đang chạy nhưng không trả lời"));
         return true;
     }
-    // Nobody answers: whatever is left at the path belongs to a copy that ended without cleaning up.
+    // This copy holds the lock (or no lock can be had at all): whatever is left at the path belongs to a
+    // copy that ended without cleaning up.
+    const QString path = socketPath();
     QLocalServer::removeServer(path);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server.listen(path))
@@ -46,14 +99,50 @@ bool SingleInstance::handOverToRunningCopy()
 void SingleInstance::receive()
 {
     while (QLocalSocket *socket = m_server.nextPendingConnection()) {
+        // The server is each connection's parent until the connection is deleted.
+        if (m_server.findChildren<QLocalSocket *>().size() > maxOpenConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        const auto drop = [socket] {
+            socket->abort();
+            socket->deleteLater();
+        };
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            while (socket->canReadLine()) {
-                if (socket->readLine() == reopenMessage && onReopen)
-                    onReopen();
+        socket->setReadBufferSize(maxLineLength);
+        QTimer::singleShot(connectionLifetimeMs, socket, drop);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, drop] {
+            // One short line per connection; a peer that sends more is cut off unheard.
+            if (socket->canReadLine()) {
+                dispatch(socket->readLine().chopped(1));
+                drop();
+            } else if (socket->bytesAvailable() >= maxLineLength) {
+                drop();
             }
         });
     }
+}
+
+void SingleInstance::dispatch(const QByteArray &line)
+{
+    const qsizetype space = line.indexOf(' ');
+    const QByteArray verb = space < 0 ? line : line.left(space);
+    const QByteArray argument = space < 0 ? QByteArray() : line.mid(space + 1);
+    if (verb == reopenMessage && argument.isEmpty())
+        requestReopen();
+    // Anything else is not one of our messages and is dropped.
+}
+
+void SingleInstance::requestReopen()
+{
+    if (m_reopenCooldown.isActive()) {
+        m_reopenWaiting = true;
+        return;
+    }
+    m_reopenCooldown.start();
+    if (onReopen)
+        onReopen();
 }
 
 } // namespace app

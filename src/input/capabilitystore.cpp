@@ -4,7 +4,6 @@
 #include "platform/atomicfile.h"
 #include "platform/configfolder.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -118,17 +117,23 @@ int CapabilityStore::learnedCount()
 
 CapabilityStore::Map &CapabilityStore::loaded()
 {
-    if (!m_cache)
-        m_cache = decode().value_or(Map());
+    if (m_cache)
+        return *m_cache;
+    const json::Document document = json::readDocument(m_path, maxFileSize);
+    std::optional<Map> decoded;
+    if (document.state == json::Document::State::read)
+        decoded = decode(document.bytes);
+    if (!decoded && document.state != json::Document::State::missing) {
+        json::reportNotLoaded(m_path);
+        m_fileState = document.state == json::Document::State::unreadable ? FileState::unreadable : FileState::broken;
+    }
+    m_cache = decoded.value_or(Map());
     return *m_cache;
 }
 
-std::optional<CapabilityStore::Map> CapabilityStore::decode() const
+std::optional<CapabilityStore::Map> CapabilityStore::decode(const QByteArray &bytes)
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
     if (!document.isObject())
         return std::nullopt;
     const QJsonObject object = document.object();
@@ -149,8 +154,13 @@ std::optional<CapabilityStore::Map> CapabilityStore::decode() const
     return std::nullopt;
 }
 
-void CapabilityStore::persist(const Map &map) const
+void CapabilityStore::persist(const Map &map)
 {
+    // What was learned stays in memory for the rest of the run when the file cannot be written; a file
+    // that could not be loaded is never replaced without a copy.
+    if (m_fileState == FileState::unreadable || (m_fileState == FileState::broken && !json::keepBrokenCopy(m_path)))
+        return;
+    m_fileState = FileState::usable;
     QJsonObject object;
     for (const auto &[bundleID, entry] : map) {
         QJsonObject halves;
@@ -163,7 +173,6 @@ void CapabilityStore::persist(const Map &map) const
     // The configuration folder is owner-only; a file elsewhere (tests) just gets its folder made.
     if (QFileInfo(m_path).absolutePath() == QFileInfo(platform::configFolder()).absoluteFilePath())
         platform::ensureConfigFolder();
-    // Errors are ignored: what was learned stays in memory for the rest of the run.
     platform::writeFileAtomically(m_path, json::pretty(object), platform::ownerWriteAllRead);
 }
 

@@ -20,7 +20,8 @@ struct AppCapabilities {
 };
 
 /// The learned read and write method per application id, kept in app-capabilities.json in the
-/// configuration folder. The file is read once, on first use; every change rewrites it whole. One lock
+/// configuration folder. The file is read once, on first use; every change rewrites it whole, after keeping
+/// a copy of a file that could not be decoded (one that could not be read is left alone). One lock
 /// guards the map and the file, so the pipeline thread and the main thread may call at any time.
 class CapabilityStore {
 public:
@@ -28,6 +29,9 @@ public:
     explicit CapabilityStore(QString path = defaultPath());
     CapabilityStore(const CapabilityStore &) = delete;
     CapabilityStore &operator=(const CapabilityStore &) = delete;
+
+    /// A larger file is not read, and is kept as "app-capabilities.json.broken" before it is replaced.
+    static constexpr qint64 maxFileSize = 1024 * 1024;
 
     static QString defaultPath();
     const QString &url() const { return m_path; }
@@ -48,12 +52,16 @@ private:
     void record(const QString &bundleID, const std::optional<AppCapability> &read,
                 const std::optional<AppCapability> &write);
     Map &loaded();
-    std::optional<Map> decode() const;
-    void persist(const Map &map) const;
+    static std::optional<Map> decode(const QByteArray &bytes);
+    void persist(const Map &map);
+
+    /// What the first load found on disk, until the file is next written.
+    enum class FileState { usable, broken, unreadable };
 
     QMutex m_lock;
     QString m_path;
     std::optional<Map> m_cache;
+    FileState m_fileState = FileState::usable;
 };
 
 } // namespace input

@@ -1,5 +1,6 @@
 #include "clipboardrestore.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace input {
@@ -7,6 +8,9 @@ namespace input {
 ClipboardRestore::ClipboardRestore(platform::Clipboard &clipboard, QObject *parent)
     : QObject(parent), m_clipboard(clipboard)
 {
+    // What is on the clipboard at quit is what the desktop's clipboard manager keeps: the user's own content.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &ClipboardRestore::finishPending);
 }
 
 void ClipboardRestore::schedule(platform::ClipboardSnapshot snapshot, const QString &pasted, int delayMs)

@@ -12,7 +12,8 @@ namespace input {
 /// Puts the user's clipboard back some time after a synthetic paste, once the target application has had
 /// time to fetch the pasted text. The restore happens only while the clipboard still holds what we pasted,
 /// so a copy the user made meanwhile is kept; and a new request finishes a pending restore before it takes
-/// its own snapshot, so the user's original content is never lost between two quick requests.
+/// its own snapshot, so the user's original content is never lost between two quick requests. A restore still
+/// pending when the application quits is done then.
 /// Lives on the main thread, where its timer runs; schedule and finishPending may be called from any thread.
 class ClipboardRestore final : public QObject {
     Q_OBJECT

@@ -36,12 +36,14 @@ bool matches(const SidedModifier &mod, quint16 keyCode)
 TriggerEngine::TriggerEngine(platform::KeyboardHook &hook, TriggerClock &clock) : m_hook(hook), m_clock(clock)
 {
     m_hook.setUnavailableHandler([this](const std::vector<platform::KeyCombo> &combos) { reportUnavailable(combos); });
+    m_hook.setGrabLostHandler([this] { grabLost(); });
 }
 
 TriggerEngine::~TriggerEngine()
 {
     stop();
     m_hook.setUnavailableHandler({});
+    m_hook.setGrabLostHandler({});
 }
 
 bool TriggerEngine::start()
@@ -102,8 +104,10 @@ Verdict TriggerEngine::handle(const KeyEvent &event)
             Qt::QueuedConnection);
         return Verdict::swallow;
     }
-    if (isSelfFrontmost() && !(acceptsSelfEvents && acceptsSelfEvents()))
+    const auto front = frontmostApp ? frontmostApp() : std::nullopt;
+    if (front && platform::isOwnApplication(*front) && !(acceptsSelfEvents && acceptsSelfEvents()))
         return Verdict::pass;
+    m_frontmostNames = front ? front->names() : QStringList();
     if (event.type == KeyEvent::Type::flagsChanged) {
         handleFlagsChanged(event);
         return Verdict::pass;
@@ -160,7 +164,8 @@ void TriggerEngine::handleFlagsChanged(const KeyEvent &event)
     const auto key = modifierKey(event.keyCode);
     if (!key)
         return;
-    const qint64 now = m_clock.nowMs();
+    // The display's own time of the event: a main thread that is late to handle it does not stretch a tap.
+    const qint64 now = event.timeMs > 0 ? event.timeMs : m_clock.nowMs();
     const quint16 code = event.keyCode;
 
     if (event.flags & modifierFlag(key->kind)) {
@@ -217,8 +222,7 @@ template <class Match>
 const KeyBinding *TriggerEngine::firstBinding(Match match) const
 {
     for (const KeyBinding &binding : m_bindings) {
-        if (binding.enabled && match(binding.trigger)
-            && binding.appScope.matches(frontmostBundleId ? frontmostBundleId() : std::nullopt))
+        if (binding.enabled && match(binding.trigger) && binding.appScope.matchesAny(m_frontmostNames))
             return &binding;
     }
     return nullptr;
@@ -300,24 +304,15 @@ void TriggerEngine::emitEvent(const TriggerEvent &event)
         Qt::QueuedConnection);
 }
 
-std::function<std::optional<QString>()> TriggerEngine::frontmostBundleIdFrom(platform::FrontmostApp &apps)
+// The hook let keys through on its own (the main thread answered too late, or its display connection was
+// lost): a later chord key would reach the application as well, so the leader ends here.
+void TriggerEngine::grabLost()
 {
-    return [&apps]() -> std::optional<QString> {
-        const auto app = apps.frontmost();
-        if (!app)
-            return std::nullopt;
-        if (platform::isOwnApplication(*app))
-            return QString::fromUtf16(ownApplicationId);
-        return app->bundleID;
-    };
-}
-
-bool TriggerEngine::isSelfFrontmost() const
-{
-    if (!frontmostBundleId)
-        return false;
-    const auto id = frontmostBundleId();
-    return id && *id == QStringView(ownApplicationId);
+    if (m_armed) {
+        disarm();
+        emitEvent(TriggerEvent::leaderDisarmed());
+    }
+    updateExclusive();
 }
 
 void TriggerEngine::updateGrabs()

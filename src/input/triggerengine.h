@@ -25,9 +25,6 @@ class TriggerEngine final : public QObject {
 public:
     using RecordingHandler = std::function<void(platform::KeyEvent::Type type, quint16 keyCode, quint64 flags)>;
 
-    /// Our own application id: events pass untouched while one of our windows is in front.
-    static constexpr char16_t ownApplicationId[] = u"app.tavrenix";
-
     TriggerEngine(platform::KeyboardHook &hook, TriggerClock &clock);
     ~TriggerEngine() override;
 
@@ -56,11 +53,9 @@ public:
     std::function<bool()> acceptsSelfEvents;
     /// Called when the set of unavailable bindings changes.
     std::function<void(const QStringList &ids)> onUnavailable;
-    /// The application id of the frontmost application; absent when unknown.
-    std::function<std::optional<QString>()> frontmostBundleId;
-
-    /// A `frontmostBundleId` reading `apps`, giving our own id while one of our windows is in front.
-    static std::function<std::optional<QString>()> frontmostBundleIdFrom(platform::FrontmostApp &apps);
+    /// The frontmost application, asked once per event; absent when unknown. Events pass untouched while it
+    /// is this application (one of our own windows is in front), unless `acceptsSelfEvents` says otherwise.
+    std::function<std::optional<platform::RunningApp>()> frontmostApp;
 
     /// Decides one event from the hook.
     platform::Verdict handle(const platform::KeyEvent &event);
@@ -88,7 +83,7 @@ private:
     void scheduleTimeout(qint64 ms);
     void disarm();
     void emitEvent(const TriggerEvent &event);
-    bool isSelfFrontmost() const;
+    void grabLost();
     void updateGrabs();
     void updateExclusive();
     void reportUnavailable(const std::vector<platform::KeyCombo> &combos);
@@ -103,6 +98,7 @@ private:
     std::optional<ArmedState> m_armed;
     std::map<quint16, ModifierPress> m_modDown;
     std::map<quint16, qint64> m_lastTapAt;
+    QStringList m_frontmostNames;   // of the application in front during the event being handled
 };
 
 } // namespace input

@@ -84,6 +84,14 @@ void TriggerRecorder::start()
         onStart();
 }
 
+void TriggerRecorder::clearCaptured()
+{
+    if (!m_captured)
+        return;
+    m_captured.reset();
+    emit changed();
+}
+
 void TriggerRecorder::stop()
 {
     if (!m_isRecording)

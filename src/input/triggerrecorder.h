@@ -28,6 +28,8 @@ public:
     const QString &hint() const { return m_hint; }
     /// The trigger recorded last; cleared by `start`.
     const std::optional<Trigger> &captured() const { return m_captured; }
+    /// Whoever took the recorded trigger empties it, so that the same trigger recorded again is a change.
+    void clearCaptured();
 
     void start();
     void stop();

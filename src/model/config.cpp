@@ -3,9 +3,7 @@
 #include "model/jsonwriter.h"
 #include "platform/atomicfile.h"
 #include "platform/configfolder.h"
-#include "platform/log.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -18,18 +16,8 @@ const QStringList terminalApplications = {
     "org.gnome.Terminal", "gnome-terminal-server", "org.kde.konsole", "konsole", "xterm", "XTerm", "kitty",
     "Alacritty", "org.wezfurlong.wezterm", "terminator", "tilix", "com.gexperts.Tilix", "xfce4-terminal", "foot"};
 
-enum class FileState { missing, unreadable, readable };
-
-FileState readBindingsFile(QByteArray &text)
-{
-    QFile file(bindingsURL());
-    if (!file.exists())
-        return FileState::missing;
-    if (!file.open(QIODevice::ReadOnly))
-        return FileState::unreadable;
-    text = file.readAll();
-    return file.error() == QFileDevice::NoError ? FileState::readable : FileState::unreadable;
-}
+// Far larger than any list of shortcuts; a larger file is not read.
+constexpr qint64 maxFileSize = 1024 * 1024;
 
 } // namespace
 
@@ -82,31 +70,32 @@ Result<QList<KeyBinding>> decode(const QByteArray &text)
     return bindings;
 }
 
-QList<KeyBinding> load()
+QList<KeyBinding> load(QString *notLoaded)
 {
-    QByteArray text;
-    switch (readBindingsFile(text)) {
-    case FileState::missing:
+    const json::Document document = json::readDocument(bindingsURL(), maxFileSize);
+    if (document.state == json::Document::State::missing) {
         save(defaults());
         return defaults();
-    case FileState::unreadable:
-        return defaults();
-    case FileState::readable:
-        break;
     }
-    auto bindings = decode(text);
-    if (!bindings) {
-        platform::log(QStringLiteral("bindings.json lỗi (") + bindings.error() + QStringLiteral("), dùng mặc định"));
-        return defaults();
+    QString detail;
+    if (document.state == json::Document::State::read) {
+        auto bindings = decode(document.bytes);
+        if (bindings)
+            return bindings.value();
+        detail = bindings.error();
     }
-    return bindings.value();
+    const QString message = json::reportNotLoaded(bindingsURL(), detail);
+    if (notLoaded)
+        *notLoaded = message;
+    return defaults();
 }
 
 bool save(const QList<KeyBinding> &bindings)
 {
     platform::ensureConfigFolder();
     // A file we could not decode is the user's only copy of their shortcuts: keep it aside first.
-    if (!json::keepIfUndecodable(bindingsURL(), [](const QByteArray &text) { return decode(text).has_value(); }))
+    if (!json::keepIfUndecodable(
+            bindingsURL(), [](const QByteArray &text) { return decode(text).has_value(); }, maxFileSize))
         return false;
     return platform::writeFileAtomically(bindingsURL(), encode(bindings), platform::ownerWriteAllRead);
 }

@@ -16,8 +16,9 @@ QString bindingsURL();
 const QList<KeyBinding> &defaults();
 
 /// The bindings in use: the defaults (written at once) when the file is missing; the defaults for this
-/// run, the file untouched, when it cannot be read or decoded (one log line); else the file's list.
-QList<KeyBinding> load();
+/// run, the file untouched, when it cannot be read, is too large or cannot be decoded (logged, and the
+/// user's message put in `notLoaded`); else the file's list.
+QList<KeyBinding> load(QString *notLoaded = nullptr);
 
 /// Writes the list atomically. A file there that does not decode is first kept as "bindings.json.broken".
 /// False, with the file unchanged, when anything fails.

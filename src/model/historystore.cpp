@@ -87,8 +87,15 @@ Status HistoryStore::record(const QString &preset, const QString &original)
 Status HistoryStore::clear()
 {
     QMutexLocker locker(&m_lock);
-    m_cache = QList<HistoryEntry>();
     const QString path = url();
+    loadedLocked();
+    // A file that could not be loaded holds texts the user has not seen in the history: keep them aside.
+    if (m_fileState == FileState::broken) {
+        if (const Status kept = json::keepBrokenCopy(path); !kept)
+            return kept;
+    }
+    m_cache = QList<HistoryEntry>();
+    m_fileState = FileState::usable;
     QFile file(path);
     if (!file.exists() || file.remove())
         return {};
@@ -99,8 +106,8 @@ Status HistoryStore::clear()
     }
     platform::log(QStringLiteral("không xoá được %1 — lịch sử cũ vẫn còn trên đĩa").arg(path));
     return Status::failure(Language::pick(
-        QStringLiteral("The history file could not be deleted; its texts are still on disk."),
-        QStringLiteral("Không xoá được file lịch sử; các đoạn text cũ vẫn còn trên đĩa.")));
+        QStringLiteral("history.json could not be deleted; its texts are still on disk."),
+        QStringLiteral("Không xoá được history.json; các đoạn text cũ vẫn còn trên đĩa.")));
 }
 
 QList<HistoryEntry> HistoryStore::entries()
@@ -111,23 +118,49 @@ QList<HistoryEntry> HistoryStore::entries()
 
 QList<HistoryEntry> &HistoryStore::loadedLocked()
 {
-    if (!m_cache) {
-        QFile file(url());
-        std::optional<QList<HistoryEntry>> decoded;
-        if (file.open(QIODevice::ReadOnly))
-            decoded = decodeEntries(file.readAll());
-        m_cache = decoded.value_or(QList<HistoryEntry>());
+    if (m_cache)
+        return *m_cache;
+    const json::Document document = json::readDocument(url(), maxFileSize);
+    std::optional<QList<HistoryEntry>> decoded;
+    if (document.state == json::Document::State::read)
+        decoded = decodeEntries(document.bytes);
+    switch (document.state) {
+    case json::Document::State::missing: m_fileState = FileState::usable; break;
+    case json::Document::State::unreadable: m_fileState = FileState::unreadable; break;
+    case json::Document::State::tooLarge:
+    case json::Document::State::read: m_fileState = decoded ? FileState::usable : FileState::broken; break;
     }
+    m_cache = decoded.value_or(QList<HistoryEntry>());
     return *m_cache;
 }
 
 Status HistoryStore::persistLocked()
 {
     const QString path = url();
-    if (!platform::ensureConfigFolder() || !platform::writeFileAtomically(path, encodeEntries(*m_cache), platform::ownerOnly)) {
-        platform::log(QStringLiteral("không ghi được %1").arg(path));
-        return Status::failure(Language::pick(QStringLiteral("The history could not be saved."),
-                                              QStringLiteral("Không lưu được lịch sử.")));
+    const auto notSaved = [&path](const QString &english, const QString &vietnamese) {
+        platform::log(QStringLiteral("không ghi được %1 (%2)").arg(path, vietnamese));
+        return Status::failure(Language::pick(english, vietnamese));
+    };
+    if (m_fileState == FileState::unreadable)
+        return notSaved(
+            QStringLiteral("history.json could not be read and is kept as it was; the original was not saved to history."),
+            QStringLiteral("Không đọc được history.json nên file được giữ nguyên; bản gốc chưa được lưu vào lịch sử."));
+    if (m_fileState == FileState::broken) {
+        if (const Status kept = json::keepBrokenCopy(path); !kept)
+            return kept;
+        m_fileState = FileState::usable;
     }
+    // The file must stay loadable: the oldest entries give way to a new one that would make it too large.
+    QByteArray bytes = encodeEntries(*m_cache);
+    while (bytes.size() > maxFileSize && m_cache->size() > 1) {
+        m_cache->removeLast();
+        bytes = encodeEntries(*m_cache);
+    }
+    if (bytes.size() > maxFileSize)
+        return notSaved(QStringLiteral("The original is too large for history.json and was not saved to history."),
+                        QStringLiteral("Bản gốc quá lớn so với history.json nên chưa được lưu vào lịch sử."));
+    if (!platform::ensureConfigFolder() || !platform::writeFileAtomically(path, bytes, platform::ownerOnly))
+        return notSaved(QStringLiteral("history.json could not be written; the original was not saved to history."),
+                        QStringLiteral("Không ghi được history.json; bản gốc chưa được lưu vào lịch sử."));
     return {};
 }

@@ -1,6 +1,7 @@
 #include "jsonwriter.h"
 
 #include "language.h"
+#include "platform/atomicfile.h"
 #include "platform/log.h"
 
 #include <QFile>
@@ -118,50 +119,64 @@ QByteArray pretty(const QJsonValue &value, const WriteOptions &options)
 
 Status keepBrokenCopy(const QString &path)
 {
-    QFile original(path);
-    if (!original.exists())
-        return {};
     const QString name = QFileInfo(path).fileName();
-    if (!original.open(QIODevice::ReadOnly)) {
+    QString copy;
+    switch (platform::keepCopy(path, &copy)) {
+    case platform::CopyResult::nothingThere:
+    case platform::CopyResult::alreadyKept:
+        return {};
+    case platform::CopyResult::kept:
+        platform::log(QStringLiteral("%1 hỏng, đã chép sang %2 trước khi ghi đè").arg(path, copy));
+        return {};
+    case platform::CopyResult::unreadable:
         platform::log(QStringLiteral("%1 hỏng và không đọc được để chép lại — không ghi đè").arg(path));
         return Status::failure(Language::pick(
             QStringLiteral("%1 could not be read, so it was left as it is and nothing was saved.").arg(name),
             QStringLiteral("Không đọc được %1 nên file được giữ nguyên và chưa lưu gì.").arg(name)));
+    case platform::CopyResult::failed:
+        break;
     }
-    const QByteArray bytes = original.readAll();
-    for (int n = 1;; ++n) {
-        const QString copy = path + QStringLiteral(".broken") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
-        QFile existing(copy);
-        if (existing.exists()) {
-            if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
-                return {};
-            continue;
-        }
-        QFile target(copy);
-        if (target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (target.write(bytes) == bytes.size() && target.flush()) {
-                platform::log(QStringLiteral("%1 hỏng, đã chép sang %2 trước khi ghi đè").arg(path, copy));
-                return {};
-            }
-            target.remove();
-        }
-        platform::log(QStringLiteral("%1 hỏng và không chép được sang %2 — không ghi đè").arg(path, copy));
-        return Status::failure(Language::pick(
-            QStringLiteral("%1 could not be backed up, so it was left as it is and nothing was saved.").arg(name),
-            QStringLiteral("Không sao lưu được %1 nên file được giữ nguyên và chưa lưu gì.").arg(name)));
-    }
+    platform::log(QStringLiteral("%1 hỏng và không chép được sang %2 — không ghi đè").arg(path, copy));
+    return Status::failure(Language::pick(
+        QStringLiteral("%1 could not be backed up, so it was left as it is and nothing was saved.").arg(name),
+        QStringLiteral("Không sao lưu được %1 nên file được giữ nguyên và chưa lưu gì.").arg(name)));
 }
 
-Status keepIfUndecodable(const QString &path, const std::function<bool(const QByteArray &)> &decodes)
+Document readDocument(const QString &path, qint64 limit)
 {
-    QFile file(path);
-    if (!file.exists())
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
         return {};
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError && decodes(bytes))
-            return {};
-    }
+    // Only a regular file: a folder cannot be read and opening a pipe would wait for a writer.
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return {Document::State::unreadable, {}};
+    if (file.size() > limit)
+        return {Document::State::tooLarge, {}};
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {Document::State::unreadable, {}};
+    if (bytes.size() > limit) // it grew meanwhile
+        return {Document::State::tooLarge, {}};
+    return {Document::State::read, std::move(bytes)};
+}
+
+QString reportNotLoaded(const QString &path, const QString &detail)
+{
+    const QString name = QFileInfo(path).fileName();
+    const QString message = Language::pick(
+        QStringLiteral("%1 could not be read and is kept as it was.").arg(name),
+        QStringLiteral("Không đọc được %1, file được giữ nguyên.").arg(name));
+    platform::log(message + QStringLiteral(" (") + (detail.isEmpty() ? path : detail) + QLatin1Char(')'));
+    return message;
+}
+
+Status keepIfUndecodable(const QString &path, const std::function<bool(const QByteArray &)> &decodes, qint64 limit)
+{
+    const Document document = readDocument(path, limit);
+    if (document.state == Document::State::missing
+        || (document.state == Document::State::read && decodes(document.bytes)))
+        return {};
     return keepBrokenCopy(path);
 }
 

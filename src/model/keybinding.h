@@ -56,6 +56,9 @@ public:
     const QStringList &bundles() const { return m_bundles; }
     /// Whether the binding applies while `bundleId` is frontmost; an unknown application matches every scope.
     bool matches(const std::optional<QString> &bundleId) const;
+    /// The same for an application known by several names (its id, its window's class and instance): it is
+    /// listed when any of them is, ignoring case; no names matches every scope.
+    bool matchesAny(const QStringList &names) const;
 
     QJsonObject toJson() const;
     /// A kind other than "only" and "except" reads as `all`.

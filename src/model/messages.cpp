@@ -119,8 +119,9 @@ QString updateWrongVersion(const QString &found, const QString &expected)
 
 QString updateNotWritable(const QString &path)
 {
-    return pick(QStringLiteral("Can't write to ") + path + QStringLiteral(". Move Tavrenix to Applications and try again."),
-                QStringLiteral("Không ghi được vào ") + path + QStringLiteral(". Kéo Tavrenix vào Applications rồi thử lại."));
+    return pick(QStringLiteral("Can't write to ") + path
+                    + QStringLiteral(". Move Tavrenix to the applications folder and try again."),
+                QStringLiteral("Không ghi được vào ") + path + QStringLiteral(". Chuyển Tavrenix vào thư mục ứng dụng rồi thử lại."));
 }
 
 QString switchAccountBody(const QString &current, const QString &incoming)

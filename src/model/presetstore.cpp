@@ -15,6 +15,7 @@
 #include <QVariant>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -104,6 +105,9 @@ std::optional<Preset> decodePreset(const QJsonObject &object)
     preset.model = reader.optionalString(QStringLiteral("model"));
     preset.effort = reader.optionalString(QStringLiteral("effort")).value_or(QStringLiteral("low"));
     preset.maxTokens = reader.integer(QStringLiteral("maxTokens"), 4096);
+    // Requests carry the limit as a 32-bit integer: a larger one would reach the server as another number.
+    if (preset.maxTokens < std::numeric_limits<qint32>::min() || preset.maxTokens > std::numeric_limits<qint32>::max())
+        return std::nullopt;
     if (const auto output = reader.optionalString(QStringLiteral("output"))) {
         const auto mode = OutputMode::fromRawValue(*output);
         if (!mode)
@@ -173,21 +177,19 @@ QString PresetStore::url()
     return platform::configFile(QStringLiteral("presets.json"));
 }
 
-void PresetStore::load()
+void PresetStore::load(QString *notLoaded)
 {
-    QFile file(url());
-    if (!file.exists()) {
+    const json::Document document = json::readDocument(url(), maxFileSize);
+    if (document.state == json::Document::State::missing) {
         m_all = defaults();
         save(m_all);
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_all = defaults();
-        return;
-    }
-    const auto decoded = decodePresets(file.readAll());
+    const auto decoded = document.state == json::Document::State::read ? decodePresets(document.bytes) : std::nullopt;
     if (!decoded) {
-        platform::log(QStringLiteral("presets.json không đọc được, tạm dùng mặc định — file giữ nguyên"));
+        const QString message = json::reportNotLoaded(url());
+        if (notLoaded)
+            *notLoaded = message;
         m_all = defaults();
         return;
     }
@@ -207,8 +209,8 @@ bool PresetStore::decodes(const QByteArray &bytes)
 Status PresetStore::save(const QList<Preset> &presets)
 {
     const QString path = url();
-    const Status kept =
-        json::keepIfUndecodable(path, [](const QByteArray &bytes) { return decodePresets(bytes).has_value(); });
+    const Status kept = json::keepIfUndecodable(
+        path, [](const QByteArray &bytes) { return decodePresets(bytes).has_value(); }, maxFileSize);
     if (!kept)
         return kept;
     platform::ensureConfigFolder();

@@ -13,6 +13,9 @@
 /// The preset list in use and its file presets.json. The application owns one; main thread only.
 class PresetStore {
 public:
+    /// A larger presets.json is not read.
+    static constexpr qint64 maxFileSize = 4 * 1024 * 1024;
+
     /// Holds the default list until the first load().
     PresetStore();
 
@@ -23,9 +26,9 @@ public:
     const QList<Preset> &all() const { return m_all; }
 
     /// Reads presets.json into all(). A missing file or an empty list gives the default list, written at
-    /// once; an unreadable or undecodable file gives the default list for this run and stays untouched
-    /// (an undecodable one also writes a log line).
-    void load();
+    /// once; a file that cannot be read, is too large or cannot be decoded gives the default list for this
+    /// run and stays untouched (logged, and the user's message put in `notLoaded`).
+    void load(QString *notLoaded = nullptr);
 
     /// Writes `presets` to presets.json atomically; all() is unchanged. A file there that does not decode
     /// is first kept as "presets.json.broken". Failure when nothing could be written.

@@ -27,4 +27,34 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QFileDevic
     return true;
 }
 
+CopyResult keepCopy(const QString &path, QString *copy)
+{
+    QFile original(path);
+    if (!original.exists())
+        return CopyResult::nothingThere;
+    if (!original.open(QIODevice::ReadOnly))
+        return CopyResult::unreadable;
+    const QByteArray bytes = original.readAll();
+    if (original.error() != QFileDevice::NoError)
+        return CopyResult::unreadable;
+    for (int n = 1;; ++n) {
+        const QString name = path + QStringLiteral(".broken") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+        if (copy)
+            *copy = name;
+        QFile existing(name);
+        if (existing.exists()) {
+            if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+                return CopyResult::alreadyKept;
+            continue;
+        }
+        QFile target(name);
+        if (target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (target.write(bytes) == bytes.size() && target.flush())
+                return CopyResult::kept;
+            target.remove();
+        }
+        return CopyResult::failed;
+    }
+}
+
 } // namespace platform

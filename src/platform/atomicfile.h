@@ -15,4 +15,11 @@ constexpr QFileDevice::Permissions ownerWriteAllRead =
 /// missing. False, with `path` unchanged, when any step fails.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QFileDevice::Permissions mode);
 
+/// How keepCopy went.
+enum class CopyResult { nothingThere, kept, alreadyKept, unreadable, failed };
+
+/// Copies the file at `path` to "<path>.broken", or to ".broken.2", ".3"… when that name already holds
+/// other bytes: an earlier copy is never overwritten. `copy` receives the copy's path. Any thread.
+CopyResult keepCopy(const QString &path, QString *copy = nullptr);
+
 } // namespace platform

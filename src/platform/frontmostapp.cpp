@@ -10,4 +10,13 @@ bool isOwnApplication(const RunningApp &app)
            || app.bundleID == QString::fromUtf16(ownApplicationID);
 }
 
+QStringList RunningApp::names() const
+{
+    QStringList result;
+    if (bundleID)
+        result << *bundleID;
+    result << windowClass;
+    return result;
+}
+
 } // namespace platform

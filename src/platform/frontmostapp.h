@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -14,13 +15,17 @@ struct RunningApp {
     std::optional<QString> bundleID; // application id, else the window's class
     std::optional<QString> name;     // the desktop entry's name, else the window's class
     qint64 pid = 0;                  // 0 when the window does not say
+    QStringList windowClass;         // the window's WM_CLASS instance and class, when set
     bool operator==(const RunningApp &) const = default;
+
+    /// Every name the application goes by: its id and its window's instance and class.
+    QStringList names() const;
 };
 
 /// True when `app` is this process (by process id, or by our own application id).
 bool isOwnApplication(const RunningApp &app);
 
-/// The frontmost application and its active window. Any thread; each call asks the display afresh.
+/// The frontmost application and its active window. Any thread.
 class FrontmostApp {
 public:
     FrontmostApp() = default;

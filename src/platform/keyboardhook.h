@@ -15,6 +15,8 @@ struct KeyEvent {
     quint16 keyCode = 0;
     /// The four modifier flags (macOS masks) held after the event.
     quint64 flags = 0;
+    /// When the event happened, in milliseconds on the display's clock; 0 when unknown.
+    qint64 timeMs = 0;
 };
 
 /// A key with exactly these modifier flags held.
@@ -33,6 +35,7 @@ class KeyboardHook {
 public:
     using Handler = std::function<Verdict(const KeyEvent &)>;
     using UnavailableHandler = std::function<void(const std::vector<KeyCombo> &)>;
+    using GrabLostHandler = std::function<void()>;
 
     KeyboardHook() = default;
     KeyboardHook(const KeyboardHook &) = delete;
@@ -48,10 +51,15 @@ public:
     /// The combinations that reach the handler before any application; replaces the earlier list. Those
     /// another program already owns are reported to the unavailable handler (main thread).
     virtual void setCombos(const std::vector<KeyCombo> &combos) = 0;
-    /// While exclusive, every key press reaches the handler before any application, and other keys and
-    /// modifier changes reach no application (leader armed, recording a shortcut).
+    /// While exclusive, every key press and modifier change reaches the handler before any application
+    /// (leader armed, recording a shortcut); what it swallows reaches no application, the key's release
+    /// neither, and everything else goes on to the application.
     virtual void setExclusive(bool exclusive) = 0;
     virtual void setUnavailableHandler(UnavailableHandler handler) = 0;
+    /// Called (main thread) when the hook stopped holding keys back on its own while exclusive: the handler
+    /// did not answer in time, or the display connection was lost and a fresh one taken. Keys since then
+    /// reached the applications; exclusive must be asked for again.
+    virtual void setGrabLostHandler(GrabLostHandler handler) = 0;
 };
 
 } // namespace platform

@@ -21,8 +21,9 @@ public:
     RegionGrab &operator=(const RegionGrab &) = delete;
     virtual ~RegionGrab() = default;
 
-    /// Shows the selection and blocks until the user drags a rectangle (`captured`) or presses Escape
-    /// (`cancelled`); `failed` when the screen cannot be read. Any thread but the GUI thread, whose
+    /// Shows the selection and blocks until the user drags a rectangle (`captured`) or presses Escape or
+    /// right-clicks (`cancelled`; a click without a drag too when the keyboard could not be taken); `failed`
+    /// when the screen cannot be read. Any thread but the GUI thread, whose
     /// event loop must be running.
     virtual Outcome grabRegion() = 0;
 };

@@ -1,7 +1,7 @@
 #include "presentation/preview.h"
 
 #include "platform/linux/x11naturalscrolling.h"
-#include "presentation/resultwindow.h"
+#include "presentation/resultviewer.h"
 
 namespace presentation {
 
@@ -12,7 +12,7 @@ Preview &Preview::shared()
     static platform::X11NaturalScrolling naturalScrolling;
     // Deliberately never destroyed: its window must not outlive the application object at exit.
     static Preview *instance = new Preview(screens, clock, naturalScrolling, [](const PreviewItem &item) {
-        ResultWindow::shared().show(item.title, item.provider, item.text, item.elapsedMs);
+        ResultViewer::shared().show(item.title, item.provider, item.text, item.elapsedMs);
     });
     return *instance;
 }

@@ -10,9 +10,11 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <pthread.h>
+#include <vector>
 
 namespace presentation {
 namespace {
@@ -21,7 +23,46 @@ const QString highlightFile = QStringLiteral("highlight.min.js");
 const QString markedFile = QStringLiteral("marked.min.js");
 
 // Defines highlight(text, lang) and markdown(text), and makes marked highlight fenced code the same way.
+//
+// It also makes marked's rules sticky. Every rule is anchored with "^" and tried on the rest of the text, but
+// the regular expressions this engine cannot compile (counted groups, named groups, look-behind) run in its
+// interpreter, which tries an anchored pattern at every position of the text before failing: each try costs
+// the length of what is left, and a long document takes quadratic time. A sticky copy is tried at one
+// position only, with the same result, because each rule is used from the start of the string it is given.
 const char glueScript[] = R"JS(
+(function () {
+  // True when every top-level alternative of the pattern begins with "^".
+  function anchored(source) {
+    var depth = 0, inClass = false, atStart = true;
+    for (var i = 0; i < source.length; i++) {
+      var c = source[i];
+      if (atStart) { if (c !== '^') return false; atStart = false; continue; }
+      if (c === '\\') { i++; continue; }
+      if (inClass) { if (c === ']') inClass = false; continue; }
+      if (c === '[') inClass = true;
+      else if (c === '(') depth++;
+      else if (c === ')') depth--;
+      else if (c === '|' && depth === 0) atStart = true;
+    }
+    return !atStart;
+  }
+  var exec = RegExp.prototype.exec;
+  function sticky(rule) {
+    if (/[gmy]/.test(rule.flags) || !anchored(rule.source)) return rule;
+    var copy = new RegExp(rule.source, rule.flags + 'y');
+    copy.exec = function (text) { this.lastIndex = 0; return exec.call(this, text); };
+    return copy;
+  }
+  function stickyAll(table) {
+    for (var key in table) {
+      var value = table[key];
+      if (value instanceof RegExp) table[key] = sticky(value);
+      else if (value && typeof value === 'object') stickyAll(value);
+    }
+  }
+  stickyAll(marked.Lexer.rules);
+  stickyAll(new marked.Lexer().tokenizer.rules.other);
+})();
 function highlight(text, lang) {
   if (!hljs.getLanguage(lang)) lang = 'plaintext';
   return hljs.highlight(text, { language: lang, ignoreIllegals: true }).value;
@@ -98,28 +139,70 @@ int indentation(const QString &line)
     return count;
 }
 
-// Emits lines [start, limit) with each block that a line opens nested in a <details> element.
+// Nests each block that a line opens in a <details> element: a line opens the lines after it that are blank
+// or indented deeper (in TOML, a "[table]" line opens the lines up to the next one), less trailing blank lines.
+// One pass over the lines, with the nearest closing line of each precomputed, so that deeply indented text
+// costs no more than flat text.
 class Folder {
 public:
-    Folder(const QStringList &display, const QStringList &raw, bool toml)
-        : m_display(display), m_raw(raw), m_toml(toml) {}
+    Folder(const QStringList &display, const QStringList &raw, bool toml) : m_display(display)
+    {
+        const qsizetype count = raw.size();
+        std::vector<int> indents(size_t(count), 0);
+        std::vector<bool> blank(size_t(count), false);
+        for (qsizetype i = 0; i < count; ++i) {
+            blank[size_t(i)] = isBlank(raw.at(i));
+            indents[size_t(i)] = indentation(raw.at(i));
+        }
+        // Where the block each line opens ends at the latest: the first later line that is not blank and is
+        // indented no deeper (found with a stack of candidates), or for a TOML table the next table.
+        m_blockLimit.assign(size_t(count), count);
+        std::vector<qsizetype> candidates;
+        qsizetype nextTable = count;
+        for (qsizetype i = count - 1; i >= 0; --i) {
+            if (blank[size_t(i)]) {
+                m_blockLimit[size_t(i)] = i + 1;
+                continue;
+            }
+            while (!candidates.empty() && indents[size_t(candidates.back())] > indents[size_t(i)])
+                candidates.pop_back();
+            if (toml && raw.at(i).startsWith(u'[')) {
+                m_blockLimit[size_t(i)] = nextTable;
+                nextTable = i;
+            } else {
+                m_blockLimit[size_t(i)] = candidates.empty() ? count : candidates.back();
+            }
+            candidates.push_back(i);
+        }
+        // One past the last line before each index that is not blank.
+        m_contentEnd.assign(size_t(count + 1), 0);
+        for (qsizetype i = 0; i < count; ++i)
+            m_contentEnd[size_t(i + 1)] = blank[size_t(i)] ? m_contentEnd[size_t(i)] : i + 1;
+    }
 
-    QString lines(qsizetype start, qsizetype limit)
+    QString markup()
     {
         QString out;
-        qsizetype i = start;
-        while (i < limit) {
-            const QString line = m_display.at(i).isEmpty() ? QStringLiteral(" ") : m_display.at(i);
-            const qsizetype end = blockEnd(i, limit);
+        std::vector<qsizetype> limits{m_display.size()};
+        qsizetype i = 0;
+        for (;;) {
+            while (limits.size() > 1 && i >= limits.back()) {
+                out += QLatin1String("</details>");
+                limits.pop_back();
+            }
+            if (i >= limits.back())
+                break;
+            const qsizetype end = blockEnd(i, limits.back());
+            const QString &line = m_display.at(i).isEmpty() ? space : m_display.at(i);
             if (end > i + 1) {
                 ++blocks;
-                out += QStringLiteral("<details open><summary>") + line + QStringLiteral("</summary>");
-                out += lines(i + 1, end);
-                out += QStringLiteral("</details>");
+                out += QLatin1String("<details open><summary>") + line + QLatin1String("</summary>");
+                limits.push_back(end);
+                ++i;
             } else {
-                out += QStringLiteral("<div>") + line + QStringLiteral("</div>");
+                out += QLatin1String("<div>") + line + QLatin1String("</div>");
+                i = end;
             }
-            i = end;
         }
         return out;
     }
@@ -129,25 +212,14 @@ public:
 private:
     qsizetype blockEnd(qsizetype i, qsizetype limit) const
     {
-        qsizetype end = i + 1;
-        if (m_toml && m_raw.at(i).startsWith(u'[')) {
-            while (end < limit && !m_raw.at(end).startsWith(u'['))
-                ++end;
-        } else {
-            if (isBlank(m_raw.at(i)) || i + 1 >= limit)
-                return i + 1;
-            const int own = indentation(m_raw.at(i));
-            while (end < limit && (isBlank(m_raw.at(end)) || indentation(m_raw.at(end)) > own))
-                ++end;
-        }
-        while (end > i + 1 && isBlank(m_raw.at(end - 1)))
-            --end;
-        return end;
+        const qsizetype end = std::min(m_blockLimit[size_t(i)], limit);
+        return std::max(i + 1, m_contentEnd[size_t(end)]);
     }
 
+    const QString space = QStringLiteral(" ");
     const QStringList &m_display;
-    const QStringList &m_raw;
-    const bool m_toml;
+    std::vector<qsizetype> m_blockLimit;
+    std::vector<qsizetype> m_contentEnd;
 };
 
 QString htmlClass(const RenderMode &mode)
@@ -270,9 +342,12 @@ private:
 
 QString Renderer::defaultScriptsFolder()
 {
-    const QString besideExecutable = QCoreApplication::applicationDirPath();
-    if (QFileInfo::exists(QDir(besideExecutable).filePath(highlightFile)))
-        return besideExecutable;
+    const QDir executableFolder(QCoreApplication::applicationDirPath());
+    // Beside the executable, or in the installed folder's share/tavrenix, else the build tree's copy.
+    for (const QString &folder : {executableFolder.path(), executableFolder.filePath(QStringLiteral("../share/tavrenix"))}) {
+        if (QFileInfo::exists(QDir(folder).filePath(highlightFile)))
+            return QDir::cleanPath(folder);
+    }
     return QStringLiteral(TVX_RESOURCES_DIR);
 }
 
@@ -383,7 +458,7 @@ std::optional<QString> Renderer::folded(const QString &highlighted, const QStrin
     if (display.size() != rawLines.size())
         return std::nullopt;
     Folder folder(display, rawLines, toml);
-    const QString markup = folder.lines(0, display.size());
+    const QString markup = folder.markup();
     if (folder.blocks == 0)
         return std::nullopt;
     return markup;

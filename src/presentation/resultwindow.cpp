@@ -142,8 +142,12 @@ protected:
 
 class ResultView final : public Fill {
 public:
-    ResultView(ResultState &state, Renderer &renderer, std::function<void()> onClose, QWidget *parent)
-        : Fill(design::Palette::ground, parent), m_state(state), m_onClose(std::move(onClose))
+    ResultView(ResultState &state, Renderer &renderer, std::function<void(const QString &)> onCopy,
+               std::function<void()> onClose, QWidget *parent)
+        : Fill(design::Palette::ground, parent)
+        , m_state(state)
+        , m_onCopy(std::move(onCopy))
+        , m_onClose(std::move(onClose))
     {
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
@@ -229,9 +233,7 @@ public:
 private:
     void copyAll()
     {
-        QClipboard *clipboard = QGuiApplication::clipboard();
-        clipboard->clear();
-        clipboard->setText(m_state.text());
+        m_onCopy(m_state.text());
         m_onClose();
     }
 
@@ -289,6 +291,7 @@ private:
     }
 
     ResultState &m_state;
+    std::function<void(const QString &)> m_onCopy;
     std::function<void()> m_onClose;
     QHBoxLayout *m_headerRow;
     design::TextLabel *m_title;
@@ -311,14 +314,14 @@ private:
 // ------------------------------------------------------------------------------------------------------------
 // ResultWindow
 
-ResultWindow &ResultWindow::shared()
+ResultWindow::ResultWindow(const QString &scriptsFolder) : m_scriptsFolder(scriptsFolder)
 {
-    // Deliberately never destroyed: its window must not outlive the application object at exit.
-    static ResultWindow *instance = new ResultWindow(Renderer::defaultScriptsFolder());
-    return *instance;
+    copyText = [](const QString &text) {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(text);
+    };
 }
-
-ResultWindow::ResultWindow(const QString &scriptsFolder) : m_scriptsFolder(scriptsFolder) {}
 
 ResultWindow::~ResultWindow()
 {
@@ -334,12 +337,22 @@ QWidget *ResultWindow::ensureWindow()
     m_window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                         | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     QPointer<QWidget> window = m_window;
-    auto *view = new ResultView(m_state, *m_renderer, [window] { if (window) window->close(); }, m_window);
+    auto *view = new ResultView(
+        m_state, *m_renderer, [this](const QString &text) { if (copyText) copyText(text); },
+        [window] { if (window) window->close(); }, m_window);
     auto *layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
     m_window->resize(windowSize);
+    m_window->installEventFilter(this);
     return m_window;
+}
+
+bool ResultWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Close)
+        QMetaObject::invokeMethod(this, &ResultWindow::closed, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
 }
 
 void ResultWindow::show(const QString &title, const QString &provider, const QString &text, qint64 elapsedMs)

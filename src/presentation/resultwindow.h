@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -59,14 +60,11 @@ private:
 
 /// The one window that shows a result text rendered or highlighted, with a switch between page and source,
 /// the offer to load external content, the character count, Close and Copy all. Created on first show, kept
-/// (hidden when closed) for the life of the process. Main thread only.
+/// (hidden when closed) for the life of the object. Main thread only.
 class ResultWindow final : public QObject {
     Q_OBJECT
 
 public:
-    /// The process's window, created on first use.
-    static ResultWindow &shared();
-
     /// Renders with the highlight.js and marked found in `scriptsFolder`.
     explicit ResultWindow(const QString &scriptsFolder);
     ~ResultWindow() override;
@@ -77,6 +75,16 @@ public:
     ResultState &state() { return m_state; }
     /// The window; null until the first show.
     QWidget *window() const { return m_window; }
+
+    /// Puts the text on the clipboard for "Copy all"; by default this process's clipboard.
+    std::function<void(const QString &text)> copyText;
+
+signals:
+    /// The window was closed (its close button, Close, Escape or Copy all).
+    void closed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *ensureWindow();

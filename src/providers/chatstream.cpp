@@ -1,5 +1,7 @@
 #include "chatstream.h"
 
+#include "providerhttp.h"
+
 #include "model/language.h"
 #include "platform/log.h"
 
@@ -9,6 +11,8 @@
 namespace {
 // An error page is only ever shown cut to 200 characters; never hold more of it than this.
 constexpr qsizetype errorBodyCap = 64 * 1024;
+// The answer is held whole; even the longest answers stay far below this much event text.
+constexpr qsizetype streamBodyCap = 64 * 1024 * 1024;
 } // namespace
 
 ChatStream::ChatStream(QNetworkAccessManager &network, std::chrono::milliseconds idleTimeout, QObject *parent)
@@ -30,6 +34,7 @@ void ChatStream::start(ChatPost post, std::unique_ptr<ChatEventReader> reader, D
     m_onDelta = std::move(onDelta);
     m_done = std::move(done);
     m_reply = m_network.post(post.request, post.body);
+    m_reply->setReadBufferSize(ProviderHttp::readBufferBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, &m_idle, qOverload<>(&QTimer::start));
     connect(m_reply, &QNetworkReply::readyRead, this, &ChatStream::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &ChatStream::onFinished);
@@ -71,8 +76,13 @@ void ChatStream::onReadyRead()
             onFinished(); // enough to say what went wrong; the rest is not read
         return;
     }
-    const QByteArray chunk = m_reply->readAll();
+    const QByteArray chunk = m_reply->read(streamBodyCap - m_streamed + 1);
+    m_streamed += chunk.size();
+    if (m_streamed > streamBodyCap)
+        return complete(RequestFailure(ProviderHttp::tooLarge(streamBodyCap)));
     m_lines.push(chunk, [this](const QString &line) { return handleLine(line); });
+    if (m_lines.overflowed())
+        complete(RequestFailure(ProviderHttp::tooLarge(m_lines.maxLineBytes())));
 }
 
 bool ChatStream::handleLine(const QString &line)

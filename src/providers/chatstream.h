@@ -52,5 +52,6 @@ private:
     Done m_done;
     SSE::LineSplitter m_lines;
     QByteArray m_errorBody;
+    qsizetype m_streamed = 0;
     bool m_finished = false;
 };

@@ -1,5 +1,7 @@
 #include "presetrequest.h"
 
+#include <QRegularExpression>
+
 QString promptGuard()
 {
     return QStringLiteral(
@@ -13,7 +15,12 @@ RewriteRequest presetRequest(const Preset &preset, const QString &text)
 {
     RewriteRequest request;
     request.systemPrompt = preset.systemPrompt + QStringLiteral("\n\n") + promptGuard();
-    request.userText = QStringLiteral("<text>") + text + QStringLiteral("</text>");
+    // A closing tag inside the text (a web page can hold one) would end the frame early and leave the rest
+    // outside it, where it reads as instructions: inside the frame it is written "<\/text>".
+    static const QRegularExpression closingTag(QStringLiteral("</(text\\s*>)"), QRegularExpression::CaseInsensitiveOption);
+    QString framed = text;
+    framed.replace(closingTag, QStringLiteral("<\\/\\1"));
+    request.userText = QStringLiteral("<text>") + framed + QStringLiteral("</text>");
     request.maxTokens = int(preset.maxTokens);
     request.effort = preset.effort;
     request.modelOverride = preset.model;

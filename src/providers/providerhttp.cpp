@@ -1,6 +1,7 @@
 #include "providerhttp.h"
 
 #include "model/language.h"
+#include "platform/log.h"
 #include "sse.h"
 
 #include <QJsonArray>
@@ -39,12 +40,31 @@ std::variant<QUrl, ProviderError> address(const QString &baseURL, const QString 
     return url;
 }
 
+ProviderError tooLarge(qsizetype limitBytes)
+{
+    const QString mib = QString::number(limitBytes / (1024 * 1024));
+    return ProviderError::http(0, Language::pick(QStringLiteral("the server's answer is too large (over %1 MiB), so it was not read").arg(mib),
+                                                 QStringLiteral("câu trả lời của máy chủ quá lớn (hơn %1 MiB) nên không được đọc").arg(mib)));
+}
+
 void applyHeaders(QNetworkRequest &request, const std::optional<std::map<QString, QString>> &headers)
 {
     if (!headers)
         return;
-    for (const auto &[name, value] : *headers)
+    for (const auto &[name, value] : *headers) {
+        if (!isSafeHeader(name, value)) {
+            platform::log(QStringLiteral("bỏ qua header có ký tự điều khiển: ") + name.simplified());
+            continue;
+        }
         request.setRawHeader(name.toUtf8(), value.toUtf8()); // replaces regardless of letter case
+    }
+}
+
+bool isSafeHeader(const QString &name, const QString &value)
+{
+    const auto control = [](QChar c) { return c.category() == QChar::Other_Control; };
+    return std::none_of(name.begin(), name.end(), control)
+        && std::none_of(value.begin(), value.end(), [&](QChar c) { return control(c) && c != QLatin1Char('\t'); });
 }
 
 void OrderedObject::set(const QString &key, const QJsonValue &value)
@@ -91,11 +111,13 @@ void get(QNetworkAccessManager &network, const QNetworkRequest &request, QObject
          std::function<void(GetResult)> done)
 {
     QNetworkReply *reply = network.get(request);
+    reply->setReadBufferSize(readBufferBytes);
     auto *idle = new QTimer(reply);
     idle->setSingleShot(true);
     idle->start(getIdleMs);
     auto body = std::make_shared<QByteArray>();
     auto timedOut = std::make_shared<bool>(false);
+    auto overflowed = std::make_shared<bool>(false);
     const auto status = [reply] {
         const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         return code.isValid() ? code.toInt() : 200;
@@ -104,10 +126,15 @@ void get(QNetworkAccessManager &network, const QNetworkRequest &request, QObject
         *timedOut = true;
         reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, idle, body, status] {
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, idle, body, overflowed, status] {
         idle->start();
         if (status() == 200) {
-            *body += reply->readAll();
+            *body += reply->read(getBodyCap + 1 - body->size());
+            if (body->size() > getBodyCap) {
+                *overflowed = true;
+                body->clear();
+                reply->abort();
+            }
             return;
         }
         *body += reply->read(errorBodyCap - body->size());
@@ -115,12 +142,16 @@ void get(QNetworkAccessManager &network, const QNetworkRequest &request, QObject
             reply->abort(); // enough to say what went wrong; the status stays readable
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    QObject::connect(reply, &QNetworkReply::finished, context, [reply, body, timedOut, done = std::move(done)] {
+    QObject::connect(reply, &QNetworkReply::finished, context, [reply, body, timedOut, overflowed, done = std::move(done)] {
         const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (code.isValid() && code.toInt() != 200) {
             if (body->size() < errorBodyCap && reply->isOpen())
                 *body += reply->read(errorBodyCap - body->size());
             done(RequestFailure(ProviderError::http(code.toInt(), SSE::errorMessage(utf8OrEmpty(*body)))));
+            return;
+        }
+        if (*overflowed) {
+            done(RequestFailure(tooLarge(getBodyCap)));
             return;
         }
         if (*timedOut) {
@@ -131,7 +162,12 @@ void get(QNetworkAccessManager &network, const QNetworkRequest &request, QObject
             done(RequestFailure(TransportError{reply->error(), reply->errorString()}));
             return;
         }
-        done(*body + reply->readAll());
+        *body += reply->read(getBodyCap + 1 - body->size());
+        if (body->size() > getBodyCap) {
+            done(RequestFailure(tooLarge(getBodyCap)));
+            return;
+        }
+        done(*body);
     });
     // A gone receiver leaves nothing to report to: stop the transfer.
     QObject::connect(context, &QObject::destroyed, reply, [reply] { reply->abort(); });

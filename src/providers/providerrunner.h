@@ -81,10 +81,10 @@ private:
 /// never touches another.
 class ProviderRunner {
 public:
+    ProviderRunner(QNetworkAccessManager &network, const Secrets &secrets, StreamDeadlines deadlines = {});
+
     /// What a 401 from the managed gateway row means: this computer was signed out of the account.
     static QString signedOutMessage();
-
-    ProviderRunner(QNetworkAccessManager &network, const Secrets &secrets, StreamDeadlines deadlines = {});
 
     /// Starts a run of `request` through `chain`. `onDelta` gets the pieces of the attempt that answers or
     /// breaks mid-stream; `done` is called once, later, on this thread, unless the run is destroyed first.

@@ -5,7 +5,6 @@
 #include "platform/configfolder.h"
 #include "subscription.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -164,18 +163,22 @@ QByteArray ProvidersConfig::encode() const
     return json::pretty(QJsonObject{{QStringLiteral("providers"), rows}});
 }
 
-ProvidersConfig ProvidersConfig::load()
+ProvidersConfig ProvidersConfig::load(QString *notLoaded)
 {
-    QFile file(url());
-    if (!file.exists()) {
+    const json::Document document = json::readDocument(url(), maxFileSize);
+    if (document.state == json::Document::State::missing) {
         save(defaults());
         return defaults();
     }
-    if (!file.open(QIODevice::ReadOnly))
+    Result<ProvidersConfig> decoded = document.state == json::Document::State::read
+                                          ? decode(document.bytes)
+                                          : Result<ProvidersConfig>::failure(QString());
+    if (!decoded) {
+        const QString message = json::reportNotLoaded(url(), decoded.error());
+        if (notLoaded)
+            *notLoaded = message;
         return defaults();
-    Result<ProvidersConfig> decoded = decode(file.readAll());
-    if (!decoded)
-        return defaults();
+    }
     ProvidersConfig config = std::move(decoded).value();
     for (ProviderConfig &row : config.providers) {
         if (row.kind == ProviderKind::subscription)
@@ -187,7 +190,7 @@ ProvidersConfig ProvidersConfig::load()
 bool ProvidersConfig::save(const ProvidersConfig &config)
 {
     const QString path = url();
-    if (!json::keepIfUndecodable(path, [](const QByteArray &bytes) { return decode(bytes).has_value(); }))
+    if (!json::keepIfUndecodable(path, [](const QByteArray &bytes) { return decode(bytes).has_value(); }, maxFileSize))
         return false;
     platform::ensureConfigFolder();
     return platform::writeFileAtomically(path, config.encode(), platform::ownerOnly);

@@ -37,15 +37,19 @@ struct ProviderConfig {
 
 /// The providers document: the rows in chain order, kept in providers.json. Its only reader and writer.
 struct ProvidersConfig {
+    /// A larger providers.json is not read.
+    static constexpr qint64 maxFileSize = 1024 * 1024;
+
     std::vector<ProviderConfig> providers;
 
     static QString url();
     static ProvidersConfig defaults() { return {}; }
 
     /// Reads providers.json. A missing file gives the empty document, written at once; a file that cannot
-    /// be read or decoded gives the empty document for this run and stays untouched. Subscription rows get
-    /// the gateway's API base as base URL. Any thread.
-    static ProvidersConfig load();
+    /// be read, is too large or cannot be decoded gives the empty document for this run and stays untouched
+    /// (logged, and the user's message put in `notLoaded`). Subscription rows get the gateway's API base as
+    /// base URL. Any thread.
+    static ProvidersConfig load(QString *notLoaded = nullptr);
     /// Writes the document atomically, owner-only. A file that no longer decodes is first copied to
     /// "providers.json.broken" (never overwriting an earlier copy); when that copy cannot be made nothing is
     /// written. False when nothing was written. Any thread.

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace SSE {
 namespace {
 constexpr int messageCharacters = 200;
@@ -35,17 +37,27 @@ QString payload(const QString &line)
 
 void LineSplitter::push(QByteArrayView chunk, const std::function<bool(const QString &)> &onLine)
 {
-    for (const char byte : chunk) {
+    const auto isBreak = [](char byte) { return byte == '\n' || byte == '\r'; };
+    const char *at = chunk.begin();
+    while (at != chunk.end() && !m_overflowed) {
         if (m_skipLineFeed) {
             m_skipLineFeed = false;
-            if (byte == '\n')
+            if (*at == '\n') {
+                ++at;
                 continue;
+            }
         }
-        if (byte != '\n' && byte != '\r') {
-            m_pending.append(byte);
-            continue;
+        const char *lineEnd = std::find_if(at, chunk.end(), isBreak);
+        if (m_pending.size() + (lineEnd - at) > m_maxLineBytes) {
+            m_overflowed = true;
+            m_pending = QByteArray();
+            return;
         }
-        m_skipLineFeed = byte == '\r';
+        m_pending.append(at, lineEnd - at);
+        if (lineEnd == chunk.end())
+            return;
+        m_skipLineFeed = *lineEnd == '\r';
+        at = lineEnd + 1;
         if (m_pending.isEmpty())
             continue;
         const QString line = QString::fromUtf8(m_pending);

@@ -1,5 +1,7 @@
 #include "scriptfiles.h"
 
+#include "model/language.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,10 @@
 #include <vector>
 
 #include <pwd.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace script::files {
 namespace {
@@ -41,19 +47,51 @@ QString expandTilde(const QString &path)
     return QFile::decodeName(found->pw_dir) + rest;
 }
 
-Result<QString> read(const QString &path)
+Result<QString> read(const QString &path, const std::function<bool()> &keepGoing, const QString &stoppedText)
 {
-    const QString file = expandTilde(path);
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return Result<QString>::failure(failureText(path, f.errorString()));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return Result<QString>::failure(failureText(path, f.errorString()));
+    const auto failure = [&](const QString &reason) { return Result<QString>::failure(failureText(path, reason)); };
+    // Opened without blocking so that a pipe with no writer cannot hold the run; only then checked to be a
+    // regular file, so that nothing can be swapped in between.
+    const int fd = ::open(QFile::encodeName(expandTilde(path)).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return failure(qt_error_string(errno));
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return failure(f.errorString());
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return failure(qt_error_string(errno));
+    if (S_ISDIR(info.st_mode))
+        return failure(qt_error_string(EISDIR));
+    if (!S_ISREG(info.st_mode))
+        return failure(Language::pick(QStringLiteral("not a regular file"), QStringLiteral("không phải tệp thường")));
+    const QString tooLarge = Language::pick(QStringLiteral("larger than %1 MiB"), QStringLiteral("lớn hơn %1 MiB"))
+                                 .arg(maxReadBytes / (1024 * 1024));
+    if (info.st_size > maxReadBytes)
+        return failure(tooLarge);
+
+    // Read in chunks up to one byte past the limit: the size can change while reading, and a run that is
+    // over stops at the next chunk.
+    constexpr qint64 chunkBytes = 1024 * 1024;
+    QByteArray bytes;
+    for (;;) {
+        if (keepGoing && !keepGoing())
+            return Result<QString>::failure(stoppedText);
+        const QByteArray chunk = f.read(std::min(chunkBytes, maxReadBytes + 1 - bytes.size()));
+        if (f.error() != QFileDevice::NoError)
+            return failure(f.errorString());
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+        if (bytes.size() > maxReadBytes)
+            return failure(tooLarge);
+    }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
-        return Result<QString>::failure(failureText(path, QStringLiteral("not valid UTF-8 text")));
+        return failure(QStringLiteral("not valid UTF-8 text"));
     return text;
 }
 

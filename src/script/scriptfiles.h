@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 /// The file operations of the script API ("fs"). A leading "~" stands for the home folder; failures carry
 /// the system's description of the error. Synchronous; any thread.
 namespace script::files {
@@ -12,8 +14,14 @@ namespace script::files {
 /// The path with a leading "~" replaced by the home folder.
 QString expandTilde(const QString &path);
 
-/// The whole file as UTF-8 text; fails when missing, unreadable or not valid UTF-8.
-Result<QString> read(const QString &path);
+/// The largest file `read` takes.
+constexpr qint64 maxReadBytes = 32 * 1024 * 1024;
+
+/// The whole regular file as UTF-8 text; fails when missing, unreadable, not a regular file (a device or a
+/// pipe could give bytes without end, or none ever), larger than `maxReadBytes` or not valid UTF-8.
+/// `keepGoing`, when given, is asked before each chunk; the read fails with `stoppedText` once it says no.
+Result<QString> read(const QString &path, const std::function<bool()> &keepGoing = {},
+                     const QString &stoppedText = {});
 /// Replaces the file in one step with `text` as UTF-8, creating it; missing folders are not created.
 Status write(const QString &path, const QString &text);
 /// Adds `text` as UTF-8 at the end of an existing file; a missing file is created as `write` does.

@@ -13,11 +13,14 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 namespace script {
 namespace {
 
+// A response is held whole for the script; a larger one stops the transfer and rejects the promise.
+constexpr qint64 maxFetchBytes = 32 * 1024 * 1024;
 
 // Builds the response object of fetch; json() throws the engine's SyntaxError on a non-JSON body.
 const char responseBuilderSource[] = R"(globalThis.__mkres = function (status, ok, headers, body) {
@@ -67,7 +70,8 @@ std::optional<QString> transferFailure(const QNetworkReply &reply, std::chrono::
     const E error = reply.error();
     if (error == E::NoError)
         return std::nullopt;
-    // A run never aborts a transfer it still waits for: a cancelled one ran into the transfer time-out.
+    // Past the size limit, handled before, a run never aborts a transfer it still waits for: a cancelled one
+    // ran into the transfer time-out.
     if (error == E::OperationCanceledError || error == E::TimeoutError)
         return QStringLiteral("fetch: timed out — nothing arrived for %1 s")
             .arg(QString::number(std::chrono::duration<double>(timeout).count()));
@@ -136,7 +140,7 @@ void ScriptRun::installFiles()
         QString path;
         if (!textArgument(*m_context, call, 0, path))
             return nullptr;
-        const Result<QString> text = files::read(path);
+        const Result<QString> text = files::read(path, [this] { return isLive(); }, timedOutMessage(m_limit));
         return text ? m_context->string(text.value()) : call.throwError(text.error());
     });
     const auto writer = [this](Status (*operation)(const QString &, const QString &)) {
@@ -262,14 +266,25 @@ JSValueRef ScriptRun::fetch(const jsc::Call &call)
         return call.rethrow(exception);
 
     QNetworkReply *reply = m_network->sendCustomRequest(request, method.toUtf8(), body);
+    auto tooLarge = std::make_shared<bool>(false);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received) {
+        if (received > maxFetchBytes && !*tooLarge) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    });
     connect(reply, &QNetworkReply::finished, this,
-            [this, reply, resolve = jsc::Value(context, resolve), reject = jsc::Value(context, reject)] {
+            [this, reply, tooLarge, resolve = jsc::Value(context, resolve), reject = jsc::Value(context, reject)] {
                 reply->deleteLater();
                 // After completion the promise never settles: nothing more reaches the caller.
                 if (finished() || !m_context)
                     return;
                 const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                if (const auto failure = transferFailure(*reply, m_fetchTimeout)) {
+                const std::optional<QString> failure =
+                    *tooLarge ? std::optional(QStringLiteral("fetch: the response is larger than %1 MiB")
+                                                  .arg(maxFetchBytes / (1024 * 1024)))
+                              : transferFailure(*reply, m_fetchTimeout);
+                if (failure) {
                     const JSValueRef message = m_context->string(*failure);
                     const JSValueRef error = JSObjectMakeError(m_context->get(), 1, &message, nullptr);
                     arm();

@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QTimer>
 
+#include <climits>
 #include <cmath>
 
 namespace script {
@@ -92,7 +93,7 @@ void ScriptRun::begin(const QString &script, const QString &input)
 
     // A missing, unreadable or non-UTF-8 library is skipped: it is optional.
     const QString libraryPath = ScriptRunner::libraryPath();
-    if (const Result<QString> library = files::read(libraryPath)) {
+    if (const Result<QString> library = files::read(libraryPath, [this] { return isLive(); })) {
         arm();
         if (const jsc::Completion c = m_context->evaluate(library.value(), libraryPath); !c.ok())
             return fail(c);
@@ -173,11 +174,11 @@ QString ScriptRun::describe(JSValueRef exception)
         const jsc::Completion line = m_context->property(object, QStringLiteral("line"));
         if (line.ok() && JSValueIsNumber(context, line.value)) {
             const double number = JSValueToNumber(context, line.value, nullptr);
-            const int lineNumber = std::isfinite(number) ? int(std::int64_t(number)) : 0;
-            // Errors raised by the engine outside any script code (JSON.stringify of the result) carry line 0.
-            if (lineNumber > 0)
+            // Errors raised by the engine outside any script code (JSON.stringify of the result) carry line 0;
+            // a thrown object may name any number, and one outside the int range is no line at all.
+            if (number >= 1 && number < double(INT_MAX) + 1)
                 text += QStringLiteral(" (%1 %2)").arg(Language::pick(QStringLiteral("line"), QStringLiteral("dòng")))
-                            .arg(lineNumber);
+                            .arg(int(number));
         }
     }
     return text;

@@ -63,6 +63,8 @@ private:
     /// Evaluates the library and the script and calls `process`, up to waiting on its promise.
     void begin(const QString &script, const QString &input);
     bool finished() const { return m_state->isFinished(); }
+    /// False once the run is complete or past its deadline: host functions stop working for it then.
+    bool isLive() const { return !finished() && std::chrono::steady_clock::now() < m_deadline; }
     /// Re-arms the engine's time limit with the time left before an entry into the engine.
     void arm();
     /// Completes the run after a failed entry into the engine: the time-out when the limit stopped it,

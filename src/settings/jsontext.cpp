@@ -2,9 +2,12 @@
 
 #include "model/jsonwriter.h"
 #include "model/language.h"
+#include "providers/providerhttp.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <algorithm>
 
 namespace JSONText {
 
@@ -69,9 +72,12 @@ QString string(const std::optional<Headers> &headers)
     return lines.join(QLatin1Char('\n'));
 }
 
-std::optional<Headers> headers(const QString &text)
+namespace {
+
+/// Each header line of `text` that names a header, as name and value, in order.
+QList<std::pair<QString, QString>> headerLines(const QString &text)
 {
-    Headers result;
+    QList<std::pair<QString, QString>> lines;
     for (QString line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (line.endsWith(QLatin1Char('\r'))) // text pasted with Windows line ends
             line.chop(1);
@@ -81,11 +87,28 @@ std::optional<Headers> headers(const QString &text)
         const QString name = trimmedOfBlanks(line.left(colon));
         if (name.isEmpty())
             continue;
-        result[name] = trimmedOfBlanks(line.mid(colon + 1));
+        lines.append({name, trimmedOfBlanks(line.mid(colon + 1))});
     }
+    return lines;
+}
+
+} // namespace
+
+std::optional<Headers> headers(const QString &text)
+{
+    Headers result;
+    for (const auto &[name, value] : headerLines(text))
+        result[name] = value;
     if (result.empty())
         return std::nullopt;
     return result;
+}
+
+bool hasUnsafeHeader(const QString &text)
+{
+    const auto lines = headerLines(text);
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const auto &line) { return !ProviderHttp::isSafeHeader(line.first, line.second); });
 }
 
 } // namespace JSONText

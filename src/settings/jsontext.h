@@ -29,4 +29,8 @@ QString string(const std::optional<Headers> &headers);
 /// replaces an earlier one; absent when no header remains.
 std::optional<Headers> headers(const QString &text);
 
+/// Whether some header line that headers() would read has a control character in its name or value (a
+/// line break inside a line, for one): such text is refused as a whole, never sent.
+bool hasUnsafeHeader(const QString &text);
+
 } // namespace JSONText

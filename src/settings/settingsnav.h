@@ -3,6 +3,12 @@
 #include "platform/userdefaults.h"
 
 #include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class Secrets;
+class Subscription;
 
 namespace settings {
 
@@ -15,6 +21,11 @@ public:
     static constexpr int sectionCount = 5;
 
     explicit SettingsNav(QObject *parent = nullptr) : QObject(parent) {}
+
+    /// The key store that key fields write to at once, outside the store's Save; set by the application.
+    Secrets *secrets = nullptr;
+    /// The gateway account shown beside the managed provider row; absent shows it as not activated.
+    Subscription *subscription = nullptr;
 
     int section() const { return m_section; }
     void setSection(int section)
@@ -33,8 +44,13 @@ public:
         emit showAdvancedChanged(show);
     }
 
+    /// The ids of the shortcuts another program holds, for the Shortcuts tab to mark; set by the application,
+    /// which emits `takenShortcutsChanged` when the set changes.
+    std::function<QStringList()> takenShortcuts;
+
 signals:
     void sectionChanged(int section);
+    void takenShortcutsChanged();
     void showAdvancedChanged(bool show);
 
 private:

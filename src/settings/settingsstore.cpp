@@ -296,12 +296,14 @@ std::optional<Trigger> SettingsStore::leaderTrigger() const
     return std::nullopt;
 }
 
-ProviderConfig SettingsStore::addProvider(ProviderTemplate::Value from)
+ProviderConfig SettingsStore::addProvider(ProviderTemplate::Value from,
+                                          const std::function<bool(const QString &account)> &keyHeld)
 {
     ProvidersConfig config = providers();
     const auto taken = [&](const QString &id) {
         return std::any_of(config.providers.begin(), config.providers.end(),
-                           [&](const ProviderConfig &row) { return row.id == id; });
+                           [&](const ProviderConfig &row) { return row.id == id; })
+            || (keyHeld && keyHeld(id));
     };
     int n = int(config.providers.size()) + 1;
     while (taken(QStringLiteral("provider-%1").arg(n)))

@@ -29,6 +29,8 @@ public:
     const QList<Preset> &presets() const { return m_current.presets; }
     const QList<KeyBinding> &bindings() const { return m_current.bindings; }
     const ProvidersConfig &providers() const { return m_current.providers; }
+    /// The application's preset list in use (what is saved), as the shortcut summaries name presets.
+    const PresetStore &inUse() const { return m_inUse; }
 
     void setPresets(QList<Preset> presets);
     void setBindings(QList<KeyBinding> bindings);
@@ -78,8 +80,10 @@ public:
     /// The trigger of the first enabled binding that arms the leader on the selection.
     std::optional<Trigger> leaderTrigger() const;
 
-    /// Appends a provider row made from `from` with the next free "provider-N" id and returns it.
-    ProviderConfig addProvider(ProviderTemplate::Value from);
+    /// Appends a provider row made from `from` with the next free "provider-N" id and returns it. An id whose
+    /// key account still holds a key (`keyHeld`) is not free: the old key would go to the new server.
+    ProviderConfig addProvider(ProviderTemplate::Value from,
+                               const std::function<bool(const QString &account)> &keyHeld = {});
     /// Makes sure the managed gateway row exists (at the head when new), points at the gateway and is on.
     void ensureSubscriptionProvider();
     /// Removes the managed gateway row and its id from every preset's provider chain.

@@ -3,7 +3,10 @@
 #include "design/containers.h"
 #include "design/drawing.h"
 #include "model/language.h"
+#include "bindingssection.h"
+#include "generalsection.h"
 #include "presetssection.h"
+#include "providerssection.h"
 #include "settingsnav.h"
 
 #include <QVBoxLayout>
@@ -16,12 +19,12 @@ namespace {
 
 /// Each tab's builder, by section; a tab without one shows only its title until it is built.
 constexpr std::array<TabBuilder, SettingsNav::sectionCount> builders{
-    nullptr, // general
+    [](SettingsStore &store, SettingsNav &nav, const SettingsServices &) { return buildGeneralTab(store, nav); },
     [](SettingsStore &store, SettingsNav &, const SettingsServices &services) -> QWidget * {
         return new PresetsSection(store, services);
     },
-    nullptr, // shortcuts
-    nullptr, // provider
+    [](SettingsStore &store, SettingsNav &nav, const SettingsServices &) { return buildShortcutsTab(store, nav); },
+    [](SettingsStore &store, SettingsNav &nav, const SettingsServices &) { return buildProvidersTab(store, nav); },
     nullptr, // plan
 };
 

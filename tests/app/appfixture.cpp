@@ -9,6 +9,8 @@ void AppTest::SetUp()
 {
     TextAccessTest::SetUp();
     permissions.accessibility = true;
+    // The update checks after launch go nowhere (a closed port) unless a test serves a feed.
+    qputenv("TAVRENIX_GATEWAY", "http://127.0.0.1:9");
     server = std::make_unique<FakeAiServer>();
     presentation::HUD::shared().hide();
 }
@@ -18,6 +20,7 @@ void AppTest::TearDown()
     controller.reset();
     appServices.reset();
     server.reset();
+    qunsetenv("TAVRENIX_GATEWAY");
     TextAccessTest::TearDown();
 }
 
@@ -33,7 +36,7 @@ std::shared_ptr<platform::FakeTextElement> AppTest::focusEditor(const QString &t
     auto element = std::make_shared<platform::FakeTextElement>();
     element->text = text;
     element->selection = {int(text.indexOf(selected)), int(selected.size())};
-    frontmost.set(platform::RunningApp{QStringLiteral("org.example.editor"), QStringLiteral("Editor"), 4242},
+    frontmost.set(platform::RunningApp{QStringLiteral("org.example.editor"), QStringLiteral("Editor"), 4242, {}},
                   QStringLiteral("Notes"));
     ax.setApp(4242, {element});
     return element;
@@ -66,6 +69,19 @@ Preset AppTest::preset(const QString &id, const QString &chord, OutputMode::Valu
     return preset;
 }
 
+QString AppTest::shown(const QAction *action)
+{
+    // "&&" shows as "&"; a single "&" marks the next letter as a mnemonic and is not shown.
+    const QString text = action->text();
+    QString visible;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        visible += text[i];
+    }
+    return visible;
+}
+
 QStringList AppTest::lines(const QMenu *menu)
 {
     QStringList lines;
@@ -73,11 +89,11 @@ QStringList AppTest::lines(const QMenu *menu)
         if (action->isSeparator())
             lines << QStringLiteral("—");
         else if (action->menu())
-            lines << action->text() + QStringLiteral(" ▸");
+            lines << shown(action) + QStringLiteral(" ▸");
         else if (!action->isEnabled())
-            lines << QLatin1Char('(') + action->text() + QLatin1Char(')');
+            lines << QLatin1Char('(') + shown(action) + QLatin1Char(')');
         else
-            lines << action->text();
+            lines << shown(action);
     }
     return lines;
 }
@@ -85,7 +101,7 @@ QStringList AppTest::lines(const QMenu *menu)
 QAction *AppTest::find(const QMenu *menu, const QString &startOfTitle)
 {
     for (QAction *action : menu->actions()) {
-        if (action->text().startsWith(startOfTitle))
+        if (shown(action).startsWith(startOfTitle))
             return action;
     }
     return nullptr;

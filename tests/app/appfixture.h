@@ -34,6 +34,8 @@ protected:
     presentation::HUDState &hud() { return presentation::HUD::shared().state(); }
     /// The status menu as lines: "—" for a separator, "title ▸" for a submenu, "(title)" for a disabled item.
     static QStringList lines(const QMenu *menu);
+    /// An item's title as the menu shows it.
+    static QString shown(const QAction *action);
     static QAction *find(const QMenu *menu, const QString &startOfTitle);
 
     platform::FakeKeyboardHook hook;

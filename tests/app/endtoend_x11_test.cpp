@@ -1,25 +1,44 @@
 // The real application on a private display: a real Qt text field, keys pressed with xdotool, answers
 // streamed from a loopback AI server, configuration in a temporary home.
+#include "design/appearancecontroller.h"
+#include "design/buttons.h"
+#include "design/motion.h"
 #include "input/childprocess.h"
 #include "model/language.h"
 #include "model/presetstore.h"
+#include "platform/fake/fakedesktopappearance.h"
 #include "platform/linux/opensslmachinecrypto.h"
 #include "platform/userdefaults.h"
 #include "providers/fakeaiserver.h"
 #include "providers/providererror.h"
 #include "providers/providersconfig.h"
 #include "providers/secrets.h"
+#include "settings/keybuttons.h"
+#include "settings/providerdetail.h"
+#include "settings/providerssection.h"
+#include "settings/settingswindow.h"
 #include "support/temphome.h"
 #include "support/waitfor.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <algorithm>
+#include <csignal>
+// GLib names a member "signals", which Qt defines away.
+#undef signals
+#include <atspi/atspi.h>
 
 namespace {
 
@@ -79,6 +98,59 @@ bool bringToFront(const QString &name)
         xdotool({"search", "--onlyvisible", "--name", name, "windowactivate", "--sync"});
         return false;
     }, deadline);
+}
+
+/// True when the application with this process id has a window named `title` that is active as the
+/// application itself sees it. It sees that only after it has handled the window's mapping, which is when
+/// it asks the window manager to activate the window: from then on no late request of its own can take the
+/// focus back from a window brought to the front after it.
+bool activeInItsOwnTree(qint64 pid, const QString &title)
+{
+    atspi_init();
+    AtspiAccessible *desktop = atspi_get_desktop(0);
+    atspi_accessible_clear_cache(desktop);
+    bool active = false;
+    for (gint i = 0; !active && i < atspi_accessible_get_child_count(desktop, nullptr); ++i) {
+        AtspiAccessible *app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+        if (!app)
+            continue;
+        if (qint64(atspi_accessible_get_process_id(app, nullptr)) == pid) {
+            for (gint j = 0; !active && j < atspi_accessible_get_child_count(app, nullptr); ++j) {
+                AtspiAccessible *window = atspi_accessible_get_child_at_index(app, j, nullptr);
+                if (!window)
+                    continue;
+                gchar *name = atspi_accessible_get_name(window, nullptr);
+                AtspiStateSet *states = atspi_accessible_get_state_set(window);
+                active = name && QString::fromUtf8(name) == title && states
+                         && atspi_state_set_contains(states, ATSPI_STATE_ACTIVE);
+                g_free(name);
+                if (states)
+                    g_object_unref(states);
+                g_object_unref(window);
+            }
+        }
+        g_object_unref(app);
+    }
+    g_object_unref(desktop);
+    return active;
+}
+
+/// The processes that `pid` started itself, by the name of their executable.
+QList<qint64> childrenNamed(qint64 pid, const QString &name)
+{
+    QList<qint64> found;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &child : children.readAll().split(' ')) {
+            const qint64 id = child.trimmed().toLongLong();
+            if (id > 0 && QFileInfo(QStringLiteral("/proc/%1/exe").arg(id)).symLinkTarget().endsWith(QLatin1Char('/') + name))
+                found << id;
+        }
+    }
+    return found;
 }
 
 /// The Qt text field client: reports its text after every change.
@@ -147,6 +219,8 @@ protected:
     std::unique_ptr<ChildProcess> launchApp(const QMap<QString, QString> &extraEnvironment = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The update checks after launch go to a closed port.
+        environment.insert(QStringLiteral("TAVRENIX_GATEWAY"), QStringLiteral("http://127.0.0.1:9"));
         for (auto it = extraEnvironment.begin(); it != extraEnvironment.end(); ++it)
             environment.insert(it.key(), it.value());
         environment.insert(QStringLiteral("TAVRENIX_HUD_LOG"), hudLog());
@@ -329,6 +403,13 @@ TEST_F(EndToEndX11, ClipboardWindowAndScriptPresetsDeliver)
 
     ASSERT_TRUE(runPreset(QStringLiteral("Alt_L"), QStringLiteral("w")));
     EXPECT_TRUE(windowAppears(QStringLiteral("In a window"))) << hudLines().join('\n').toStdString();
+    // A window shows on the display before a busy viewer has handled it and asked for its activation; the
+    // field is brought back only once that request is out, or it would take the focus from the field.
+    ASSERT_TRUE(waitFor([&] {
+        const QList<qint64> viewers = childrenNamed(app->process().processId(), QStringLiteral("tavrenix-viewer"));
+        return std::any_of(viewers.begin(), viewers.end(),
+                           [](qint64 pid) { return activeInItsOwnTree(pid, QStringLiteral("In a window")); });
+    }, deadline));
     ASSERT_TRUE(bringToFront(QStringLiteral("tvx e2e field")));
 
     // The script runs without the server.
@@ -338,6 +419,39 @@ TEST_F(EndToEndX11, ClipboardWindowAndScriptPresetsDeliver)
         << field.text().value_or("-").toStdString() << "\n" << hudLines().join('\n').toStdString();
     EXPECT_EQ(server.count(completions), asked);
     EXPECT_EQ(field.text().value_or(document).count(QStringLiteral("Answer")), 0);
+}
+
+
+TEST_F(EndToEndX11, ResultWindowLivesInAViewerWhoseCrashIsReportedWhileTheAppRunsOn)
+{
+    server.route(completions, FakeResponse().then(fakeai::openAIDelta("Answer text")).then(fakeai::openAIFinish("stop")));
+    auto app = launchApp();
+    TextField field(QStringLiteral("tvx e2e field"), document, sentence);
+    ASSERT_TRUE(field.activate());
+    const qint64 appPid = app->process().processId();
+
+    ASSERT_TRUE(runPreset(QStringLiteral("Alt_L"), QStringLiteral("w")));
+    ASSERT_TRUE(windowAppears(QStringLiteral("In a window"))) << hudLines().join('\n').toStdString();
+    const QList<qint64> viewers = childrenNamed(appPid, QStringLiteral("tavrenix-viewer"));
+    ASSERT_EQ(viewers.size(), 1);
+    // The web engine is loaded by the viewer only.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(appPid));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("WebEngine"));
+
+    ASSERT_EQ(::kill(pid_t(viewers.first()), SIGKILL), 0);
+    EXPECT_TRUE(waitForHud(QStringLiteral("Couldn't show the result window"),
+                           QStringLiteral("The result viewer stopped unexpectedly.")))
+        << hudLines().join('\n').toStdString();
+    EXPECT_EQ(app->process().state(), QProcess::Running);
+
+    // The next result opens in a new viewer.
+    ASSERT_TRUE(bringToFront(QStringLiteral("tvx e2e field")));
+    ASSERT_TRUE(runPreset(QStringLiteral("Alt_L"), QStringLiteral("w")));
+    EXPECT_TRUE(windowAppears(QStringLiteral("In a window"))) << hudLines().join('\n').toStdString();
+    const QList<qint64> next = childrenNamed(appPid, QStringLiteral("tavrenix-viewer"));
+    ASSERT_EQ(next.size(), 1);
+    EXPECT_NE(next.first(), viewers.first());
 }
 
 TEST_F(EndToEndX11, OcrLeaderReadsADraggedRegionIntoTheModeOrACard)
@@ -397,6 +511,103 @@ TEST_F(EndToEndX11, OcrLeaderReadsADraggedRegionIntoTheModeOrACard)
         return false;
     }, deadline)) << hudLines().join('\n').toStdString();
     EXPECT_EQ(clipboardText(), sentinel);
+}
+
+/// Clicks the centre of `widget` with the real pointer.
+void clickOn(const QWidget *widget, const QRect &area = {})
+{
+    const QRect box = area.isNull() ? widget->rect() : area;
+    const QPoint centre = widget->mapToGlobal(box.center());
+    xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
+}
+
+/// Clicks into `field`, replaces its text by typing, and waits until the field shows it.
+bool typeInto(QLineEdit *field, const QString &text)
+{
+    // Clicked once the field has settled where the layout puts it.
+    QPoint last;
+    int still = 0;
+    waitFor([&] {
+        const QPoint now = field->mapToGlobal(QPoint(0, 0));
+        still = field->isVisible() && now == last ? still + 1 : 0;
+        last = now;
+        return still >= 5;
+    }, deadline);
+    clickOn(field);
+    if (!waitFor([&] { return field->hasFocus(); }, deadline))
+        return false;
+    xdotool({"key", "ctrl+a", "BackSpace"});
+    xdotool({"type", "--delay", "20", text});
+    return waitFor([&] { return field->text() == text; }, deadline);
+}
+
+TEST_F(EndToEndX11, AProviderAddedInTheSettingsServesAReplacePreset)
+{
+    // Nothing connected yet.
+    ASSERT_TRUE(ProvidersConfig::save({}));
+    platform::OpenSslMachineCrypto crypto;
+    Secrets secrets(crypto);
+    ASSERT_TRUE(secrets.setKey(QString(), QStringLiteral("local")));
+    platform::UserDefaults::setValue(platform::DefaultsKey::showAdvanced, true);
+    design::Motion::setReduceMotion(true); // fields stay where they are clicked
+    const auto motionBack = qScopeGuard([] { design::Motion::setReduceMotion(false); });
+
+    PresetStore presets;
+    presets.load();
+    platform::FakeDesktopAppearance desktop;
+    design::AppearanceController appearance(desktop);
+    auto settings = std::make_unique<settings::SettingsWindow>(presets, appearance);
+    settings->nav().secrets = &secrets;
+    settings->show(settings::SettingsNav::provider);
+    ASSERT_TRUE(windowAppears(settingsTitle));
+    ASSERT_TRUE(bringToFront(settingsTitle));
+    auto *section = settings->window()->findChild<settings::ProvidersSection *>();
+    ASSERT_NE(section, nullptr);
+
+    // + › Other (enter the address)…
+    clickOn(section->addButton());
+    ASSERT_TRUE(waitFor([&] { return section->addMenu()->isVisible(); }, deadline));
+    QAction *custom = section->addMenu()->actions().last();
+    ASSERT_EQ(custom->text(), ProviderTemplate::label(ProviderTemplate::custom));
+    clickOn(section->addMenu(), section->addMenu()->actionGeometry(custom));
+    ASSERT_TRUE(waitFor([&] { return section->detail() != nullptr; }, deadline));
+    settings::ProviderDetail *detail = section->detail();
+    const QString id = detail->id();
+
+    ASSERT_TRUE(typeInto(detail->nameField(), QStringLiteral("Loopback")));
+    ASSERT_TRUE(typeInto(detail->baseURLField(), server.baseUrl() + QStringLiteral("/v1")));
+    ASSERT_TRUE(typeInto(detail->modelField(), QStringLiteral("test-model")));
+    const QString key = QStringLiteral("sk-typed-by-hand-42");
+    ASSERT_TRUE(typeInto(detail->keyField(), key));
+    clickOn(detail->keyButtons()->saveButton());
+    ASSERT_TRUE(waitFor([&] { return secrets.key(id) == key; }, deadline));
+    EXPECT_TRUE(detail->keyField()->text().isEmpty());
+
+    QAbstractButton *save = nullptr;
+    for (QAbstractButton *button : settings->window()->findChildren<QAbstractButton *>())
+        if ((button->text() == QStringLiteral("Save") || button->accessibleName() == QStringLiteral("Save")) && button->isVisible())
+            save = button;
+    ASSERT_NE(save, nullptr);
+    clickOn(save);
+    ASSERT_TRUE(waitFor([&] { return !settings->store().isDirty(); }, deadline));
+    const ProvidersConfig saved = ProvidersConfig::load();
+    ASSERT_EQ(saved.providers.size(), 1u);
+    EXPECT_EQ(saved.providers[0].name, QStringLiteral("Loopback"));
+    EXPECT_EQ(saved.providers[0].keychainAccount, id);
+    settings.reset();
+    ASSERT_TRUE(windowGoes(settingsTitle));
+
+    // The application picks the new row for a replace preset in a real text field.
+    server.route(completions, FakeResponse().then(fakeai::openAIDelta("Fixed sentence.")).then(fakeai::openAIFinish("stop")));
+    auto app = launchApp();
+    TextField field(QStringLiteral("tvx e2e field"), document, sentence);
+    ASSERT_TRUE(field.activate());
+    ASSERT_TRUE(runPreset(QStringLiteral("Alt_L"), QStringLiteral("r")));
+    EXPECT_TRUE(waitFor([&] { return field.text() == QStringLiteral("Intro. Fixed sentence. Outro."); }, deadline))
+        << field.text().value_or("-").toStdString() << "\n" << hudLines().join('\n').toStdString();
+    ASSERT_EQ(server.count(completions), 1);
+    EXPECT_EQ(server.requests().last().header("Authorization"), "Bearer " + key.toUtf8());
+    EXPECT_EQ(server.requests().last().json()[QStringLiteral("model")].toString(), QStringLiteral("test-model"));
 }
 
 } // namespace

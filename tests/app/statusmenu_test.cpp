@@ -1,6 +1,7 @@
 // The status menu's order and titles, and its actions that touch files, the clipboard and the key store.
 #include "appfixture.h"
 
+#include "app/installation.h"
 #include "model/historystore.h"
 #include "model/keybinding.h"
 #include "model/config.h"
@@ -10,6 +11,7 @@
 #include "providers/secrets.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -66,7 +68,8 @@ TEST_F(StatusMenuTest, OrderAndTitlesFollowAdvancedOptionsAndSetup)
     };
     const QString pause = QStringLiteral("Pause (Ctrl+Alt+Super+P)");
     const QString resume = QStringLiteral("Resume (Ctrl+Alt+Super+P)");
-    const QStringList tail = {QStringLiteral("—"), QStringLiteral("Help & contact…"), QStringLiteral("Quit")};
+    const QStringList tail = {QStringLiteral("—"), QStringLiteral("Check for updates… (") + app::Installation::currentVersion() + ")",
+                              QStringLiteral("Help & contact…"), QStringLiteral("Quit")};
     const Case cases[] = {
         {"plain, setup complete", false, true, true,
          QStringList{"Close all result cards", "Settings…", "—", "History (0) ▸", "—", pause} + tail},
@@ -173,6 +176,34 @@ TEST_F(StatusMenuTest, HistoryTitlesAreCutAfterSixtyCharactersAndCopyTheirOwnEnt
     const QMenu *empty = submenu(menu(), QStringLiteral("History (0)"));
     ASSERT_TRUE(empty);
     EXPECT_EQ(lines(empty), QStringList{"(nothing yet)"});
+}
+
+TEST_F(StatusMenuTest, TitlesShowAmpersandsAsTheyAreWithoutMnemonics)
+{
+    launch();
+    controller->history().record(QStringLiteral("Q&A"), QStringLiteral("R&D notes"));
+    controller->refreshMenu();
+    QAction *help = find(menu(), QStringLiteral("Help & contact…"));
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->text(), QStringLiteral("Help && contact…"));
+    const QMenu *history = submenu(menu(), QStringLiteral("History (1)"));
+    ASSERT_TRUE(history);
+    EXPECT_TRUE(history->actions()[0]->text().endsWith(QStringLiteral("  Q&&A: R&&D notes")))
+        << history->actions()[0]->text().toStdString();
+}
+
+TEST_F(StatusMenuTest, AHistoryThatCannotBeClearedSaysSo)
+{
+    launch();
+    controller->history().record(QStringLiteral("Fix"), QStringLiteral("text"));
+    // A folder where history.json belongs can be neither deleted nor emptied.
+    ASSERT_TRUE(QFile::remove(HistoryStore::url()));
+    ASSERT_TRUE(QDir().mkpath(HistoryStore::url() + "/inside"));
+    controller->refreshMenu();
+    click(find(submenu(menu(), QStringLiteral("History (1)")), QStringLiteral("Clear history")));
+    EXPECT_EQ(hud().model().title, QStringLiteral("Couldn't clear the history"));
+    EXPECT_EQ(hud().model().subtitle, QStringLiteral("history.json could not be deleted; its texts are still on disk."));
+    EXPECT_EQ(hud().model().tone, presentation::HUDModel::Tone::failure);
 }
 
 TEST_F(StatusMenuTest, EditProvidersFileWritesItOnlyWhenMissing)

@@ -8,6 +8,9 @@
 #include "platform/userdefaults.h"
 
 #include <QMenu>
+#include "settings/bindingssection.h"
+#include "settings/settingsnav.h"
+#include "settings/settingsview.h"
 
 using presentation::HUDModel;
 
@@ -118,3 +121,34 @@ TEST_F(UnavailableBindingsTest, NothingRefusedLeavesTheRunningMessage)
 }
 
 } // namespace
+
+TEST_F(UnavailableBindingsTest, TheShortcutsTabMarksTheTakenShortcut)
+{
+    launch();
+    controller->settings().show(settings::SettingsNav::shortcuts);
+    // Refused while the tab is open: the row follows at once.
+    hook.refuse({ctrlAltK});
+    auto *tab = qobject_cast<settings::BindingsSection *>(controller->settings().view()->tabContent());
+    ASSERT_NE(tab, nullptr);
+    const QList<QWidget *> rows = tab->rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[0]->accessibleName().endsWith(QStringLiteral("taken"))) << rows[0]->accessibleName().toStdString();
+    EXPECT_FALSE(rows[1]->accessibleName().contains(QStringLiteral("taken")));
+}
+
+TEST_F(UnavailableBindingsTest, AShortcutChangedInTheTabReachesTheEngineOnSave)
+{
+    launch();
+    controller->settings().show(settings::SettingsNav::shortcuts);
+    auto *tab = qobject_cast<settings::BindingsSection *>(controller->settings().view()->tabContent());
+    ASSERT_NE(tab, nullptr);
+    tab->select(QStringLiteral("palette"));
+    tab->removeSelected();
+    tab->add();
+    SettingsStore &store = controller->settings().store();
+    ASSERT_TRUE(store.save());
+    ASSERT_EQ(controller->engine().bindings().size(), 2);
+    EXPECT_EQ(controller->engine().bindings()[0].id, QStringLiteral("leader"));
+    EXPECT_EQ(controller->engine().bindings()[1].id, store.bindings()[1].id);
+    EXPECT_EQ(controller->engine().bindings()[1].action, TriggerAction::openPalette());
+}

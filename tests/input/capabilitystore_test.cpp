@@ -72,6 +72,27 @@ TEST_F(CapabilityStoreTest, ReadsTheFileInEitherFormOrStartsEmpty)
     }
 }
 
+TEST_F(CapabilityStoreTest, AFileThatCannotBeLoadedIsKeptBeforeItIsReplaced)
+{
+    const QByteArray large = R"({"org.mozilla.firefox": "clipboard", "pad": ")"
+                             + QByteArray(CapabilityStore::maxFileSize, 'x') + "\"}";
+    const struct {
+        const char *name;
+        QByteArray content;
+    } cases[] = {{"undecodable", R"({"kate": {"read": "ocr"}})"}, {"too large", large}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file() + ".broken");
+        writeFile(file(), c.content);
+        CapabilityStore store;
+        EXPECT_EQ(store.learnedCount(), 0);
+        EXPECT_TRUE(logLines().last().contains("app-capabilities.json could not be read and is kept as it was"));
+        store.recordRead(AppCapability::clipboard, QStringLiteral("kate"));
+        EXPECT_EQ(readFile(file() + ".broken"), c.content);
+        EXPECT_EQ(CapabilityStore().learnedCount(), 1);
+    }
+}
+
 TEST_F(CapabilityStoreTest, OlderFormIsRewrittenInTheCurrentFormAtTheNextChange)
 {
     writeFile(file(), R"({"kate": "clipboard"})");

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+
+#include <X11/Xlib.h>
 
 using input::ScreenText::Outcome;
 
@@ -142,5 +145,38 @@ TEST_F(ScreenTextX11, EscapeDuringTheDragCancels)
     ASSERT_TRUE(ended);
     const Outcome outcome = m_read.get();
     EXPECT_EQ(outcome.kind, Outcome::cancelled) << outcome.value.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([] { return overlay() == nullptr; }, deadlineMs));
+}
+
+TEST_F(ScreenTextX11, RightClickCancels)
+{
+    startRead();
+    QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "300", "300", "click", "3"});
+    const Outcome outcome = finish();
+    EXPECT_EQ(outcome.kind, Outcome::cancelled) << outcome.value.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([] { return overlay() == nullptr; }, deadlineMs));
+}
+
+// Another program holds the keyboard, so Escape cannot reach the overlay: a click without a drag cancels.
+TEST_F(ScreenTextX11, ClickWithoutDragCancelsWhenTheKeyboardIsHeldElsewhere)
+{
+    Display *other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const auto close = qScopeGuard([&] { XCloseDisplay(other); });
+    ASSERT_EQ(XGrabKeyboard(other, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+    XSync(other, False);
+    startRead();
+    // Until the overlay gives up on the keyboard, a click only starts the selection over.
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            if (readEnded())
+                return true;
+            QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "300", "300", "click", "1"});
+            QTest::qWait(200);
+            return false;
+        },
+        deadlineMs);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(m_read.get().kind, Outcome::cancelled);
     EXPECT_TRUE(QTest::qWaitFor([] { return overlay() == nullptr; }, deadlineMs));
 }

@@ -20,7 +20,7 @@ namespace KeyCodes = platform::KeyCodes;
 
 namespace {
 
-const platform::RunningApp editor{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 4242};
+const platform::RunningApp editor{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 4242, {}};
 const platform::ClipboardSnapshot usersClipboard{{{QStringLiteral("text/plain"), "the user's own text"},
                                                   {QStringLiteral("image/png"), QByteArray("\x89PNG\r\n\x1a\n", 8)}}};
 
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ThisApplicationItself",
                  [](auto &t) {
                      const platform::RunningApp self{QStringLiteral("app.tavrenix"), QStringLiteral("Tavrenix"),
-                                                     QCoreApplication::applicationPid()};
+                                                     QCoreApplication::applicationPid(), {}};
                      t.frontmost.set(self);
                      t.ax.setApp(self.pid, FakeAccessibility::App{field(QStringLiteral("Hello"), {0, 5})});
                      t.appSelection = QStringLiteral("own field");

@@ -15,6 +15,8 @@
 #include "support/waitfor.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QClipboard>
 #include <QImage>
 #include <QGuiApplication>
@@ -25,6 +27,8 @@
 #include <QWidget>
 
 #include <future>
+
+#include <signal.h>
 
 using input::AppCapabilities;
 using input::AppCapability;
@@ -277,6 +281,25 @@ TEST_F(TextAccessX11Test, ClipboardOfAnotherApplicationIsKeptWithItsFormats)
     ASSERT_EQ(clipboard.text(), QStringLiteral("ours for a moment"));
     clipboard.restore(snapshot);
     EXPECT_EQ(clipboard.text(), QStringLiteral("owned by GTK"));
+}
+
+// An application that stopped answering (stopped, or stuck in a debugger) holds the main thread no longer
+// than the snapshot's time-out.
+TEST_F(TextAccessX11Test, FocusSnapshotOfAStoppedApplicationReturnsWithinItsTimeout)
+{
+    auto client = gtkClient(QStringLiteral("tvx-stopped"), QStringLiteral("hello there"), 0, 5);
+    ASSERT_TRUE(client.activate());
+    ASSERT_TRUE(waitFor([&] { return frontmost.frontmost().value_or(platform::RunningApp{}).pid == client.pid(); }, deadline));
+    ASSERT_EQ(::kill(pid_t(client.pid()), SIGSTOP), 0);
+    const auto resume = qScopeGuard([&] { ::kill(pid_t(client.pid()), SIGCONT); });
+    QElapsedTimer timer;
+    timer.start();
+    const auto focus = TextAccess::snapshotFocus(services);
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_FALSE(focus.element);
+    EXPECT_EQ(focus.note, QStringLiteral("the app is not responding"));
+    // A quarter second, and what a busy machine adds to waking up; never the second more the worker may take.
+    EXPECT_LT(elapsed, services.timing.snapshotTimeoutMs + 700);
 }
 
 TEST_F(TextAccessX11Test, WaitsUntilHeldModifiersAreLetGo)

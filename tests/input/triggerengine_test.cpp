@@ -122,9 +122,14 @@ struct Scenario {
     std::vector<Step> steps;
     std::vector<TriggerEvent> events;
     bool armedAfter = false;
-    std::optional<QString> frontmost = std::nullopt;
+    std::optional<platform::RunningApp> frontmost = std::nullopt;
     bool acceptsSelf = false;
 };
+
+platform::RunningApp app(QString id, QStringList windowClass = {})
+{
+    return platform::RunningApp{id, id, 4242, windowClass};
+}
 
 class TriggerEngineTest : public ::testing::Test {
 protected:
@@ -267,17 +272,17 @@ TEST_F(TriggerEngineTest, StateTable)
          {hold({ModifierKind::shift, ModifierSide::left}, TriggerAction::runPreset("p"))},
          {down(lShift), down(rShift), up(lShift)}, {}, true},
         {"only-scope outside its application", {scoped(ctrlAltK, AppScope::only({"kate"}))},
-         {down(lCtrl), down(lAlt), key(kK, Verdict::pass)}, {}, false, QString("kitty")},
+         {down(lCtrl), down(lAlt), key(kK, Verdict::pass)}, {}, false, app("kitty")},
         {"only-scope inside its application", {scoped(ctrlAltK, AppScope::only({"kate"}))}, pressCtrlAltK,
-         {TriggerEvent::preset("fix", sel)}, false, QString("kate")},
+         {TriggerEvent::preset("fix", sel)}, false, app("kate")},
         {"except-scope in an excepted application", {scoped(ctrlAltK, AppScope::except({"kitty"}))},
-         {down(lCtrl), down(lAlt), key(kK, Verdict::pass)}, {}, false, QString("kitty")},
+         {down(lCtrl), down(lAlt), key(kK, Verdict::pass)}, {}, false, app("kitty")},
         {"scopes match an unknown application", {scoped(ctrlAltK, AppScope::only({"kate"}))}, pressCtrlAltK,
          {TriggerEvent::preset("fix", sel)}},
         {"own window in front passes", {ctrlAltK}, {down(lCtrl), down(lAlt), key(kK, Verdict::pass)}, {}, false,
-         QString("app.tavrenix")},
+         app("app.tavrenix")},
         {"own window in front, accepted", {ctrlAltK}, pressCtrlAltK, {TriggerEvent::preset("fix", sel)}, false,
-         QString("app.tavrenix"), true},
+         app("app.tavrenix"), true},
     };
     for (const Scenario &s : scenarios) {
         SCOPED_TRACE(s.name);
@@ -286,7 +291,7 @@ TEST_F(TriggerEngineTest, StateTable)
         events.clear();
         held.clear();
         engine.setBindings(s.bindings);
-        engine.frontmostBundleId = [&s] { return s.frontmost; };
+        engine.frontmostApp = [&s] { return s.frontmost; };
         engine.acceptsSelfEvents = [&s] { return s.acceptsSelf; };
         clock.advance(10000);   // forget taps of the previous scenario
         run(s.steps, s.name);
@@ -366,18 +371,74 @@ TEST_F(TriggerEngineTest, RefusedCombinationsMarkTheirBindingsUnavailable)
     EXPECT_TRUE(engine.unavailableBindings().isEmpty());
 }
 
-TEST_F(TriggerEngineTest, FrontmostIdComesFromTheActiveWindow)
+TEST_F(TriggerEngineTest, OwnWindowInFrontIsKnownByProcessWhateverItsClass)
 {
     platform::FakeFrontmostApp apps;
-    const auto bundleId = input::TriggerEngine::frontmostBundleIdFrom(apps);
-    EXPECT_EQ(bundleId(), std::nullopt);
-    apps.set(platform::RunningApp{QString("org.kde.kate"), QString("Kate"), 4242});
-    EXPECT_EQ(bundleId(), QString("org.kde.kate"));
-    apps.set(platform::RunningApp{std::nullopt, QString("Tavrenix"), QCoreApplication::applicationPid()});
-    EXPECT_EQ(bundleId(), QString("app.tavrenix"));
-
+    engine.frontmostApp = [&] { return apps.frontmost(); };
     engine.setBindings({ctrlAltK});
-    engine.frontmostBundleId = bundleId;
-    run({down(lCtrl), down(lAlt), key(kK, Verdict::pass)}, "own window in front");
+    apps.set(platform::RunningApp{QString("org.kde.kate"), QString("Kate"), 4242, {}});
+    run(pressCtrlAltK, "another application in front");
+    EXPECT_EQ(events, std::vector<TriggerEvent>{TriggerEvent::preset("fix", sel)});
+
+    events.clear();
+    apps.set(platform::RunningApp{QString("test_triggers"), QString("test_triggers"), QCoreApplication::applicationPid(),
+                                  {"test_triggers", "test_triggers"}});
+    run({down(lCtrl), down(lAlt), key(kK, Verdict::pass), up(lAlt), up(lCtrl)}, "own window in front");
     EXPECT_TRUE(events.empty());
+}
+
+TEST_F(TriggerEngineTest, ScopesMatchTheWindowClassAndInstanceIgnoringCase)
+{
+    const auto terminals = AppScope::except({"terminator", "xfce4-terminal"});
+    engine.setBindings({scoped(ctrlAltK, terminals)});
+    struct Case {
+        platform::RunningApp front;
+        std::vector<TriggerEvent> events;
+    };
+    const Case cases[] = {
+        {app("Terminator", {"terminator", "Terminator"}), {}},
+        {app("Xfce4-terminal", {"xfce4-terminal", "Xfce4-terminal"}), {}},
+        {app("org.kde.kate", {"kate", "kate"}), {TriggerEvent::preset("fix", sel)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.front.bundleID->toStdString());
+        events.clear();
+        engine.frontmostApp = [&c] { return c.front; };
+        run({down(lCtrl), down(lAlt), key(kK, c.events.empty() ? Verdict::pass : Verdict::swallow), up(lAlt), up(lCtrl)},
+            "in a scoped application");
+        EXPECT_EQ(events, c.events);
+    }
+}
+
+// A hook that stopped holding keys back on its own ends the leader, so a later chord key cannot both reach
+// the application and fire; recording asks for the keyboard again.
+TEST_F(TriggerEngineTest, LostGrabDisarmsTheLeaderAndRecordingAsksAgain)
+{
+    engine.setBindings({leaderK});
+    run(pressCtrlAltK, "arm");
+    ASSERT_TRUE(hook.exclusive());
+    hook.loseGrab();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(hook.exclusive());
+    EXPECT_EQ(events, (std::vector<TriggerEvent>{TriggerEvent::leaderArmed(sel), TriggerEvent::leaderDisarmed()}));
+    run({key(kA, Verdict::pass)}, "chord key after the grab was lost");
+    EXPECT_EQ(events.size(), 2u);
+
+    engine.setRecordingHandler([](KeyEvent::Type, quint16, quint64) {});
+    hook.loseGrab();
+    EXPECT_TRUE(hook.exclusive());
+    engine.setRecordingHandler({});
+}
+
+// Tap timing follows the display's time of each event, however late the main thread handles it.
+TEST_F(TriggerEngineTest, TapsAreTimedByTheEventsOwnTime)
+{
+    engine.setBindings({doubleTap(leftAlt, TriggerAction::openPalette())});
+    const auto send = [&](bool down, qint64 at) {
+        hook.send({KeyEvent::Type::flagsChanged, lAlt, down ? platform::KeyCodes::optionFlag : 0, at});
+        clock.advance(400);   // the main thread gets to each event late
+    };
+    send(true, 5000), send(false, 5040), send(true, 5100), send(false, 5140);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events, std::vector<TriggerEvent>{TriggerEvent::palette()});
 }

@@ -1,8 +1,10 @@
 // Global shortcuts on a real X display: xdotool types into a Qt text field while the engine listens.
+#include "input/childprocess.h"
 #include "input/triggerclock.h"
 #include "input/triggerengine.h"
 #include "input/triggerrecorder.h"
 #include "platform/keycodes.h"
+#include "platform/linux/x11frontmostapp.h"
 #include "platform/linux/x11globalhotkey.h"
 #include "platform/linux/x11keyboardhook.h"
 #include "platform/linux/x11keysender.h"
@@ -10,6 +12,7 @@
 #include "support/waitfor.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,6 +21,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 using namespace platform::KeyCodes;
 
@@ -35,19 +40,29 @@ void xdotool(const QStringList &arguments)
     ASSERT_EQ(process.exitCode(), 0) << arguments.join(' ').toStdString();
 }
 
-// Records the key presses the field receives.
+// Records the key presses and releases the field receives, and the display's time of each.
 class KeyLog : public QObject {
 public:
     QList<std::pair<int, Qt::KeyboardModifiers>> presses;
+    QList<int> releases;
+    QList<quint64> times;
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress) {
-            const auto *key = static_cast<QKeyEvent *>(event);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (event->type() == QEvent::KeyPress)
             presses.append({key->key(), key->modifiers()});
-        }
+        else if (event->type() == QEvent::KeyRelease)
+            releases.append(key->key());
+        else
+            return false;
+        times.append(key->timestamp());
         return false;
     }
     bool contains(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) const { return presses.contains({key, mods}); }
+    bool pressed(int key) const
+    {
+        return std::any_of(presses.begin(), presses.end(), [key](const auto &press) { return press.first == key; });
+    }
 };
 
 KeyBinding binding(QString id, Trigger trigger, TriggerAction action, bool passthrough = true, qint64 timeoutMs = 60000)
@@ -136,7 +151,9 @@ TEST_F(TriggersX11Test, GrabbedComboOutOfScopeIsReplayedToTheField)
     auto fix = binding("fix", Trigger::keyCombo(kK, {ModifierKind::control, ModifierKind::option}), TriggerAction::runPreset("fix"));
     fix.appScope = AppScope::only({"org.kde.kate"});
     engine.setBindings({fix});
-    engine.frontmostBundleId = [] { return std::optional<QString>("org.gnome.gedit"); };
+    platform::RunningApp gedit;
+    gedit.bundleID = QStringLiteral("org.gnome.gedit");
+    engine.frontmostApp = [gedit] { return gedit; };
     xdotool({"key", "ctrl+alt+k"});
     EXPECT_TRUE(waitFor([&] { return keys.contains(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier); }));
     EXPECT_TRUE(waitForEvents({}));
@@ -200,6 +217,20 @@ TEST_F(TriggersX11Test, OurOwnSyntheticChordPassesUntouched)
     EXPECT_FALSE(keys.contains(Qt::Key_C, Qt::ControlModifier));
 }
 
+TEST_F(TriggersX11Test, SyntheticChordPausesBetweenItsEvents)
+{
+    platform::X11KeySender sender(marker);
+    keys.times.clear();
+    QElapsedTimer posting;
+    posting.start();
+    ASSERT_TRUE(sender.postChord(kC, controlFlag));
+    EXPECT_GE(posting.elapsed(), 75);
+    ASSERT_TRUE(waitFor([&] { return keys.times.size() >= 4; }));
+    ASSERT_EQ(keys.times.size(), 4);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_GE(keys.times[i] - keys.times[i - 1], 15u) << "between events " << i - 1 << " and " << i;
+}
+
 TEST_F(TriggersX11Test, RescueHotKeyWorksWhileTheEngineIsStopped)
 {
     engine.setBindings({binding("leader", leftAltDoubleTap, TriggerAction::enterLeader())});
@@ -261,4 +292,122 @@ TEST_F(TriggersX11Test, CombinationOwnedByAnotherProgramIsReportedUnavailable)
     EXPECT_TRUE(waitFor([&] { return unavailable == QStringList{"taken"}; }));
     xdotool({"key", "ctrl+alt+k"});
     EXPECT_TRUE(waitForEvents({TriggerEvent::palette()}));
+}
+
+TEST_F(TriggersX11Test, WhileHoldArmedOnlyTheChordIsKeptAndEveryOtherKeyReachesTheFieldWithItsRelease)
+{
+    engine.setBindings({binding("hold", Trigger::modifierHold({ModifierKind::control, ModifierSide::right}),
+                                TriggerAction::enterLeader())});
+    xdotool({"keydown", "Control_R"});
+    ASSERT_TRUE(waitFor([&] { return hook.holdsKeyboard(); }));
+    xdotool({"key", "shift"});
+    EXPECT_TRUE(waitFor([&] { return keys.releases.contains(Qt::Key_Shift); }));
+    xdotool({"key", "b"});
+    EXPECT_TRUE(waitFor([&] { return keys.releases.contains(Qt::Key_B); }));
+    EXPECT_TRUE(keys.pressed(Qt::Key_B));
+    xdotool({"keyup", "Control_R"});
+    EXPECT_TRUE(waitFor([&] { return keys.releases.contains(Qt::Key_Control); }));
+    EXPECT_TRUE(waitForEvents({TriggerEvent::leaderArmed(TextSource::selection), TriggerEvent::leaderDisarmed()}));
+
+    // A chord key is kept from the field, its release too.
+    events.clear();
+    keys.releases.clear();
+    xdotool({"keydown", "Control_R"});
+    ASSERT_TRUE(waitFor([&] { return hook.holdsKeyboard(); }));
+    xdotool({"key", "a"});
+    xdotool({"keyup", "Control_R"});
+    EXPECT_TRUE(waitFor([&] { return keys.releases.contains(Qt::Key_Control); }));
+    EXPECT_TRUE(waitForEvents({TriggerEvent::leaderArmed(TextSource::selection), TriggerEvent::chord(kA, TextSource::selection)}));
+    EXPECT_FALSE(keys.pressed(Qt::Key_A));
+    EXPECT_FALSE(keys.releases.contains(Qt::Key_A));
+}
+
+TEST_F(TriggersX11Test, ShortcutWhileOurOwnWindowIsInFrontReachesThatWindow)
+{
+    platform::X11FrontmostApp frontmost;
+    engine.frontmostApp = [&] { return frontmost.frontmost(); };
+    const auto forget = qScopeGuard([&] { engine.frontmostApp = nullptr; });
+    engine.setBindings({binding("fix", Trigger::keyCombo(kK, {ModifierKind::control, ModifierKind::option}),
+                                TriggerAction::runPreset("fix"))});
+    xdotool({"key", "ctrl+alt+k"});
+    EXPECT_TRUE(waitFor([&] { return keys.contains(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier); }));
+    EXPECT_TRUE(waitForEvents({}));
+}
+
+// The main thread stalls past the verdict deadline while the leader is armed: the key it missed is typed once,
+// and the next chord key is typed too instead of firing, since the engine learned that the grab was dropped.
+TEST_F(TriggersX11Test, StalledMainThreadDropsTheLeaderAndAChordKeyIsOnlyTyped)
+{
+    engine.setBindings({binding("leader", leftAltDoubleTap, TriggerAction::enterLeader(), true)});
+    ASSERT_NO_FATAL_FAILURE(armByDoubleTap());
+    QProcess typing;
+    typing.start(QStringLiteral("xdotool"), {"key", "b"});
+    ASSERT_TRUE(typing.waitForStarted());
+    // Stall until the hook gave up waiting for this thread and let go of the keyboard.
+    QElapsedTimer stalled;
+    stalled.start();
+    while (hook.holdsKeyboard() && stalled.elapsed() < deadlineMs)
+        QThread::yieldCurrentThread();
+    ASSERT_FALSE(hook.holdsKeyboard());
+    ASSERT_TRUE(waitFor([&] { return typing.state() == QProcess::NotRunning; }));
+    EXPECT_TRUE(waitFor([&] { return field.text() == QLatin1String("b"); })) << field.text().toStdString();
+    xdotool({"key", "a"});
+    EXPECT_TRUE(waitFor([&] { return field.text() == QLatin1String("ba"); })) << field.text().toStdString();
+    EXPECT_TRUE(waitForEvents({TriggerEvent::leaderArmed(TextSource::selection), TriggerEvent::leaderDisarmed()}));
+}
+
+// A process whose hook holds the keyboard and that then stops (a debugger, SIGSTOP) frees the keyboard
+// within about a second, while still stopped; when it runs again its leader has ended and a fresh hook works.
+class StoppedHookTest : public TriggersX11Test {
+protected:
+    void startHolder()
+    {
+        holder = std::make_unique<ChildProcess>(QStringLiteral(TVX_HOOK_HOLDER), QStringList(),
+                                                QProcessEnvironment::systemEnvironment());
+        ASSERT_TRUE(waitFor([&] { return holder->lines().contains("ready"); }));
+    }
+    int count(const char *line) const { return int(holder->lines().count(QString::fromLatin1(line))); }
+    void stop() { ASSERT_EQ(::kill(pid_t(holder->process().processId()), SIGSTOP), 0); }
+    void resume() { ::kill(pid_t(holder->process().processId()), SIGCONT); }
+    // Typing while the holder is stopped reaches the field. The first key may still go to the stopped hook,
+    // which held the keyboard when it came.
+    void expectTypingReachesFieldWhileStopped(const QString &text)
+    {
+        QProcess typing;
+        typing.start(QStringLiteral("xdotool"), {"type", "--delay", "20", text});
+        EXPECT_TRUE(waitFor([&] { return field.text().endsWith(text.mid(1)); })) << field.text().toStdString();
+        EXPECT_TRUE(waitFor([&] { return typing.state() == QProcess::NotRunning; }));
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(holder->process().processId()));
+        ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(stat.readAll().contains(") T ")) << "the holder ran again meanwhile";
+    }
+    std::unique_ptr<ChildProcess> holder;
+};
+
+TEST_F(StoppedHookTest, StoppedWithTheLeaderArmed)
+{
+    ASSERT_NO_FATAL_FAILURE(startHolder());
+    xdotool({"key", "--delay", "40", "Alt_L", "Alt_L"});
+    ASSERT_TRUE(waitFor([&] { return count("armed") == 1; }));
+    ASSERT_NO_FATAL_FAILURE(stop());
+    const auto guard = qScopeGuard([&] { resume(); });
+    expectTypingReachesFieldWhileStopped(QStringLiteral("abc"));
+    resume();
+    EXPECT_TRUE(waitFor([&] { return count("disarmed") == 1; }));
+    xdotool({"key", "--delay", "40", "Alt_L", "Alt_L"});
+    EXPECT_TRUE(waitFor([&] { return count("armed") == 2; }));
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitFor([&] { return count("disarmed") == 2; }));
+}
+
+TEST_F(StoppedHookTest, StoppedAndThenAGrabbedCombinationPressed)
+{
+    ASSERT_NO_FATAL_FAILURE(startHolder());
+    ASSERT_NO_FATAL_FAILURE(stop());
+    const auto guard = qScopeGuard([&] { resume(); });
+    xdotool({"key", "ctrl+alt+k"});
+    expectTypingReachesFieldWhileStopped(QStringLiteral("xyz"));
+    resume();
+    xdotool({"key", "ctrl+alt+k"});
+    EXPECT_TRUE(waitFor([&] { return count("preset") >= 1; }));
 }

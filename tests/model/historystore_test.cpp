@@ -91,11 +91,65 @@ TEST_F(HistoryStoreTest, ReadsOnlyWellFormedFiles)
     }
     EXPECT_TRUE(logLines().isEmpty());
 
-    // An unreadable history counts as empty, and the next record replaces it with the one new entry.
+    // An undecodable history counts as empty; the next record keeps it aside and writes the one new entry.
     writeFile(this->file(), "[");
     HistoryStore store;
     ASSERT_TRUE(store.record("Fix", "new"));
     EXPECT_EQ(QJsonDocument::fromJson(readFile(this->file())).array().size(), 1);
+    EXPECT_EQ(readFile(this->file() + ".broken"), "[");
+}
+
+TEST_F(HistoryStoreTest, AnUndecodableFileIsKeptBeforeItIsReplaced)
+{
+    const QByteArray handEdited =
+        R"([{"preset": "Fix", "original": "my only copy", "date": "yesterday"}])";
+    const QByteArray truncated = R"([{"preset": "Fix", "original": "another)";
+    writeFile(file(), handEdited);
+    {
+        HistoryStore store;
+        EXPECT_TRUE(store.entries().isEmpty());
+        EXPECT_FALSE(QFile::exists(file() + ".broken")) << "reading alone changes nothing";
+        ASSERT_TRUE(store.record("Fix", "new"));
+        ASSERT_TRUE(store.record("Fix", "newer")) << "kept once, then written as usual";
+    }
+    EXPECT_EQ(readFile(file() + ".broken"), handEdited);
+    EXPECT_TRUE(logLines().join('\n').contains("history.json.broken"));
+
+    writeFile(file(), truncated);
+    HistoryStore store;
+    ASSERT_TRUE(store.clear());
+    EXPECT_EQ(readFile(file() + ".broken"), handEdited) << "an earlier copy is never overwritten";
+    EXPECT_EQ(readFile(file() + ".broken.2"), truncated);
+    EXPECT_FALSE(QFile::exists(file()));
+}
+
+TEST_F(HistoryStoreTest, ATooLargeFileIsNotLoadedButKept)
+{
+    QByteArray large = R"([{"preset": "Fix", "original": ")";
+    large += QByteArray(HistoryStore::maxFileSize, 'x') + R"(", "date": "2024-05-01T08:30:00Z"}])";
+    writeFile(file(), large);
+    HistoryStore store;
+    EXPECT_TRUE(store.entries().isEmpty());
+    ASSERT_TRUE(store.record("Fix", "new"));
+    EXPECT_EQ(readFile(file() + ".broken").size(), large.size());
+    EXPECT_EQ(QJsonDocument::fromJson(readFile(file())).array().size(), 1);
+}
+
+TEST_F(HistoryStoreTest, TheFileStaysBelowItsSizeLimit)
+{
+    HistoryStore store;
+    const QString third(HistoryStore::maxFileSize / 3, 'a');
+    ASSERT_TRUE(store.record("Fix", "small"));
+    ASSERT_TRUE(store.record("Fix", third));
+    ASSERT_TRUE(store.record("Fix", third));
+    ASSERT_TRUE(store.record("Fix", third)) << "the oldest entries give way";
+    EXPECT_LE(QFileInfo(file()).size(), HistoryStore::maxFileSize);
+    EXPECT_EQ(HistoryStore().entries().size(), 2);
+
+    const Status tooLarge = store.record("Fix", QString(HistoryStore::maxFileSize, 'b'));
+    EXPECT_FALSE(tooLarge);
+    EXPECT_EQ(tooLarge.error(), "The original is too large for history.json and was not saved to history.");
+    EXPECT_EQ(HistoryStore().entries().size(), 2) << "the file keeps what it held";
 }
 
 TEST_F(HistoryStoreTest, ReadsTheFileOnceAndOverwritesLaterChanges)
@@ -125,19 +179,34 @@ TEST_F(HistoryStoreTest, ClearRemovesTheFileAndTheNextRecordStartsAfresh)
 
 TEST_F(HistoryStoreTest, FailuresAreReportedNotSwallowed)
 {
-    // A folder where the file belongs can be neither replaced nor deleted nor emptied.
+    // A folder where the file belongs can be neither read nor replaced nor deleted nor emptied.
     ASSERT_TRUE(QDir().mkpath(file() + "/inside"));
     HistoryStore store;
     const Status recorded = store.record("Fix", "text");
     EXPECT_FALSE(recorded);
-    EXPECT_EQ(recorded.error(), "The history could not be saved.");
+    EXPECT_EQ(recorded.error(),
+              "history.json could not be read and is kept as it was; the original was not saved to history.");
     EXPECT_EQ(originals(store.entries()), QStringList({"text"})) << "the entry stays in memory";
 
     const Status cleared = store.clear();
     EXPECT_FALSE(cleared);
-    EXPECT_EQ(cleared.error(), "The history file could not be deleted; its texts are still on disk.");
+    EXPECT_EQ(cleared.error(), "history.json could not be deleted; its texts are still on disk.");
     EXPECT_TRUE(store.entries().isEmpty());
     EXPECT_EQ(logLines().size(), 2);
+    EXPECT_TRUE(QFileInfo(file() + "/inside").isDir());
+}
+
+TEST_F(HistoryStoreTest, AFailedWriteSaysTheOriginalWasNotSaved)
+{
+    // A file where the configuration folder belongs: nothing can be written inside it.
+    writeFile(configFolder(), "not a folder");
+    HistoryStore store;
+    const Status recorded = store.record("Fix", "text");
+    EXPECT_FALSE(recorded);
+    EXPECT_EQ(recorded.error(), "history.json could not be written; the original was not saved to history.");
+    Language::setResolved(Language::vietnamese);
+    EXPECT_EQ(store.record("Fix", "text").error(), "Không ghi được history.json; bản gốc chưa được lưu vào lịch sử.");
+    EXPECT_EQ(readFile(configFolder()), "not a folder");
 }
 
 TEST_F(HistoryStoreTest, RecordsFromManyThreadsAreNeverLostOrInterleaved)

@@ -87,3 +87,22 @@ TEST_F(BrokenCopyTest, KeepsOnlyWhatTheReaderRefuses)
     ASSERT_TRUE(QDir().mkpath(unreadable));
     EXPECT_FALSE(json::keepIfUndecodable(unreadable, [](const QByteArray &) { return true; }));
 }
+
+TEST_F(BrokenCopyTest, ReadsADocumentOnlyWithinItsSizeLimit)
+{
+    const QString file = path("presets.json");
+    EXPECT_EQ(json::readDocument(file, 10).state, json::Document::State::missing);
+    writeFile(file, "0123456789");
+    const json::Document read = json::readDocument(file, 10);
+    EXPECT_EQ(read.state, json::Document::State::read);
+    EXPECT_EQ(read.bytes, "0123456789");
+    EXPECT_EQ(json::readDocument(file, 9).state, json::Document::State::tooLarge);
+    EXPECT_TRUE(json::readDocument(file, 9).bytes.isEmpty());
+
+    // A file over the limit counts as undecodable, whatever it holds, and is kept before a save.
+    EXPECT_TRUE(json::keepIfUndecodable(file, [](const QByteArray &) { return true; }, 9));
+    EXPECT_EQ(readFile(file + ".broken"), "0123456789");
+
+    ASSERT_TRUE(QDir().mkpath(path("folder.json")));
+    EXPECT_EQ(json::readDocument(path("folder.json"), 10).state, json::Document::State::unreadable);
+}

@@ -7,8 +7,10 @@
 
 namespace {
 
-const QString brokenLogLine =
-    QStringLiteral("Tavrenix: presets.json không đọc được, tạm dùng mặc định — file giữ nguyên");
+QString brokenLogLine()
+{
+    return QStringLiteral("Tavrenix: presets.json could not be read and is kept as it was. (") + PresetStore::url() + ')';
+}
 
 Preset makePreset(const QString &id, const QString &chord)
 {
@@ -70,7 +72,7 @@ TEST_F(PresetStoreTest, AWrittenFileRoundTripsByteForByte)
     "effort" : "xhigh",
     "forceClipboard" : true,
     "id" : "p/1",
-    "maxTokens" : 9007199254740993,
+    "maxTokens" : 2147483647,
     "model" : "gpt-x/mini",
     "name" : "Tóm tắt \"ngắn\" →",
     "output" : "window",
@@ -86,7 +88,7 @@ TEST_F(PresetStoreTest, AWrittenFileRoundTripsByteForByte)
     "effort" : "low",
     "forceClipboard" : false,
     "id" : "second",
-    "maxTokens" : -1,
+    "maxTokens" : -2147483648,
     "name" : "",
     "output" : "clipboard",
     "providerChain" : [],
@@ -99,7 +101,7 @@ TEST_F(PresetStoreTest, AWrittenFileRoundTripsByteForByte)
     store.load();
     ASSERT_EQ(store.all().size(), 2);
     const Preset &first = store.all().at(0);
-    EXPECT_EQ(first.maxTokens, 9007199254740993LL);
+    EXPECT_EQ(first.maxTokens, 2147483647);
     EXPECT_EQ(first.model, QStringLiteral("gpt-x/mini"));
     EXPECT_EQ(first.output, OutputMode::window);
     EXPECT_EQ(first.providerChain, QStringList({"local", "cloud"}));
@@ -144,6 +146,10 @@ TEST_F(PresetStoreTest, AnUndecodableFileIsKeptAndCopiedBeforeTheNextSave)
         {"output of the wrong case", "[" + good + R"(, "output": "Replace"}])"},
         {"maxTokens as text", "[" + good + R"(, "maxTokens": "4096"}])"},
         {"fractional maxTokens", "[" + good + R"(, "maxTokens": 1.5}])"},
+        // Requests carry a 32-bit limit: 4294967297 would go out as 1.
+        {"maxTokens above 32 bits", "[" + good + R"(, "maxTokens": 4294967297}])"},
+        {"maxTokens below 32 bits", "[" + good + R"(, "maxTokens": -2147483649}])"},
+        {"maxTokens past 53 bits", "[" + good + R"(, "maxTokens": 9007199254740993}])"},
         {"forceClipboard as number", "[" + good + R"(, "forceClipboard": 1}])"},
         {"chain with a number", "[" + good + R"(, "providerChain": ["a", 1]}])"},
         {"model as number", "[" + good + R"(, "model": 5}])"},
@@ -151,6 +157,7 @@ TEST_F(PresetStoreTest, AnUndecodableFileIsKeptAndCopiedBeforeTheNextSave)
         {"wrapper object", "{\"presets\": [" + good + "}]}"},
         {"not JSON", "[" + good},
         {"empty file", ""},
+        {"too large though valid", "[" + good + "}" + QByteArray(PresetStore::maxFileSize, ' ') + "]"},
     };
     for (const Case &c : cases) {
         QDir(configFolder()).removeRecursively();
@@ -161,7 +168,7 @@ TEST_F(PresetStoreTest, AnUndecodableFileIsKeptAndCopiedBeforeTheNextSave)
         store.load();
         EXPECT_EQ(store.all(), PresetStore::defaults()) << c.label;
         ASSERT_EQ(logLines().size(), linesBefore + 1) << c.label;
-        EXPECT_EQ(logLines().last(), brokenLogLine) << c.label;
+        EXPECT_EQ(logLines().last(), brokenLogLine()) << c.label;
         EXPECT_EQ(readFile(file()), c.bytes) << c.label << ": the file keeps its bytes";
         EXPECT_FALSE(QFile::exists(file() + ".broken")) << c.label << ": nothing is copied before a save";
 
@@ -180,9 +187,11 @@ TEST_F(PresetStoreTest, AnUnreadableFileIsLeftAloneAndNotOverwritten)
 {
     ASSERT_TRUE(QDir().mkpath(file() + "/inside"));
     PresetStore store;
-    store.load();
+    QString notLoaded;
+    store.load(&notLoaded);
     EXPECT_EQ(store.all(), PresetStore::defaults());
-    EXPECT_TRUE(logLines().isEmpty());
+    EXPECT_EQ(notLoaded, "presets.json could not be read and is kept as it was.");
+    EXPECT_EQ(logLines(), QStringList{brokenLogLine()});
     const Status saved = PresetStore::save({makePreset("a", "A")});
     EXPECT_FALSE(saved);
     EXPECT_FALSE(saved.error().isEmpty());

@@ -153,8 +153,8 @@ TEST_F(BindingsFileTest, AnyDecodingFaultFallsBackToTheDefaultsAndKeepsTheFile)
         const qsizetype linesBefore = logLines().size();
         EXPECT_EQ(Config::load(), Config::defaults()) << name;
         ASSERT_EQ(logLines().size(), linesBefore + 1) << name;
-        EXPECT_TRUE(logLines().last().startsWith("Tavrenix: bindings.json lỗi (")) << name;
-        EXPECT_TRUE(logLines().last().endsWith("), dùng mặc định")) << name;
+        EXPECT_TRUE(logLines().last().startsWith("Tavrenix: bindings.json could not be read and is kept as it was. ("))
+            << name;
         EXPECT_EQ(readFile(bindingsPath()), text) << name;
     }
     writeFile(bindingsPath(), replaced("keyCombo", "chord"));
@@ -202,6 +202,29 @@ TEST(TriggerModel, AppScopeMatching)
     EXPECT_TRUE(AppScope::except({"kitty"}).matches(QString("kate")));
     EXPECT_TRUE(AppScope::only({"kate"}).matches(std::nullopt));
     EXPECT_TRUE(AppScope::except({"kate"}).matches(std::nullopt));
+}
+
+// Terminals name themselves in their window's class and instance, in either case.
+TEST(TriggerModel, AppScopeMatchesAnyNameOfTheApplicationIgnoringCase)
+{
+    const AppScope terminals = AppScope::except({"terminator", "xfce4-terminal", "org.gnome.Terminal"});
+    struct Case {
+        QStringList names;
+        bool matches;
+    };
+    const Case cases[] = {
+        {{"Terminator", "terminator", "Terminator"}, false},
+        {{"Xfce4-terminal", "xfce4-terminal", "Xfce4-terminal"}, false},
+        {{"org.gnome.Terminal", "gnome-terminal-server", "Gnome-terminal"}, false},
+        {{"org.kde.kate", "kate", "kate"}, true},
+        {{}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.names.join(' ').toStdString());
+        EXPECT_EQ(terminals.matchesAny(c.names), c.matches);
+    }
+    EXPECT_TRUE(AppScope::only({"TERMINATOR"}).matchesAny({"Terminator", "terminator", "Terminator"}));
+    EXPECT_FALSE(AppScope::only({"terminator"}).matchesAny({"org.kde.kate", "kate", "kate"}));
 }
 
 TEST(KeyNames, NamesAndLetters)

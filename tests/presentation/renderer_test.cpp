@@ -99,6 +99,23 @@ TEST(RendererSplitLines, ClosesAndReopensSpansAcrossLineFeeds)
                                   QStringLiteral("<span class=\"s\">b</span>"), QStringLiteral("c < d")}));
 }
 
+TEST(RendererMarkdown, EveryBlockRuleStillMatchesAfterItMatchedBefore)
+{
+    // Each rule is used many times on one document: a match must not change where the next use looks.
+    const QString text = QStringLiteral("---\n\nA\n\n---\n\n> q1\n\n> q2\n\n# H1\n\n# H2\n\n- a\n\n"
+                                        "B  \nC\n\n<div>x</div>\n\n<div>y</div>\n\n| a |\n|---|\n| 1 |\n");
+    const QString body = render(bundled(), text, RenderMode::markdown()).body();
+    EXPECT_EQ(body.count(QStringLiteral("<hr>")), 2) << body.toStdString();
+    EXPECT_EQ(body.count(QStringLiteral("<blockquote>")), 2);
+    EXPECT_TRUE(body.contains(QStringLiteral("<h1>H1</h1>")));
+    EXPECT_TRUE(body.contains(QStringLiteral("<h1>H2</h1>")));
+    EXPECT_TRUE(body.contains(QStringLiteral("<li>a</li>")));
+    EXPECT_TRUE(body.contains(QStringLiteral("<p>B<br>C</p>")));
+    EXPECT_TRUE(body.contains(QStringLiteral("<div>x</div>")));
+    EXPECT_TRUE(body.contains(QStringLiteral("<div>y</div>")));
+    EXPECT_TRUE(body.contains(QStringLiteral("<td>1</td>")));
+}
+
 TEST(RendererMarkdown, ConvertsAndHighlightsFencedCode)
 {
     const Page page = render(bundled(), QStringLiteral("# Title\n\nSome *text*.\n\n```json extra\n{\"a\": 1}\n```\n"),
@@ -151,6 +168,81 @@ TEST(RendererShell, PolicyWidensOnlyImagesStylesAndFontsWhenExternalIsAllowed)
                                               "font-src data:; form-action 'none'; base-uri 'none'"));
     EXPECT_EQ(policyOf(true), QStringLiteral("default-src 'none'; img-src data: https: http:; style-src 'unsafe-inline' "
                                              "https: http:; font-src data: https: http:; form-action 'none'; base-uri 'none'"));
+}
+
+// The folding rule written out the plain way: each line scans forward for the end of its block.
+QString foldedByScanning(const QStringList &lines, qsizetype start, qsizetype limit, bool toml, int &blocks)
+{
+    const auto blank = [](const QString &line) { return line.trimmed().isEmpty(); };
+    const auto indent = [](const QString &line) {
+        int count = 0;
+        while (count < line.size() && (line.at(count) == u' ' || line.at(count) == u'\t'))
+            ++count;
+        return count;
+    };
+    QString out;
+    for (qsizetype i = start; i < limit;) {
+        qsizetype end = i + 1;
+        if (toml && lines.at(i).startsWith(u'[')) {
+            while (end < limit && !lines.at(end).startsWith(u'['))
+                ++end;
+        } else if (!blank(lines.at(i))) {
+            while (end < limit && (blank(lines.at(end)) || indent(lines.at(end)) > indent(lines.at(i))))
+                ++end;
+        }
+        while (end > i + 1 && blank(lines.at(end - 1)))
+            --end;
+        const QString line = lines.at(i).isEmpty() ? QStringLiteral(" ") : lines.at(i);
+        if (end > i + 1) {
+            ++blocks;
+            out += "<details open><summary>" + line + "</summary>" + foldedByScanning(lines, i + 1, end, toml, blocks)
+                + "</details>";
+        } else {
+            out += "<div>" + line + "</div>";
+        }
+        i = end;
+    }
+    return out;
+}
+
+TEST(RendererFoldTest, AgreesWithTheForwardScanOnVariedIndentation)
+{
+    // Lines drawn from a small set, so that blank lines, equal and deeper indents, tabs and TOML tables meet
+    // in every order.
+    const QStringList pieces = {"a", "  b", "    c", "\td", "", "   ", "[t]", "[[u]]", "  [v]", " e", "      f"};
+    quint32 seed = 17;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 400; ++round) {
+        QStringList lines;
+        const int count = 1 + int(next() % 24);
+        for (int i = 0; i < count; ++i)
+            lines << pieces.at(qsizetype(next() % pieces.size()));
+        const QString raw = lines.join(u'\n');
+        for (bool toml : {false, true}) {
+            int blocks = 0;
+            const QString expected = foldedByScanning(lines, 0, lines.size(), toml, blocks);
+            const std::optional<QString> actual = Renderer::folded(raw, raw, toml);
+            if (blocks == 0) {
+                EXPECT_FALSE(actual) << raw.toStdString();
+            } else {
+                ASSERT_TRUE(actual) << raw.toStdString();
+                EXPECT_EQ(*actual, expected) << raw.toStdString() << (toml ? " (toml)" : "");
+            }
+        }
+    }
+}
+
+TEST(RendererFoldTest, EachDeeperLineNestsOneLevelAndAllCloseAtTheEnd)
+{
+    QStringList lines;
+    for (int i = 0; i < 3000; ++i)
+        lines << QString(i, u' ') + QLatin1Char('x');
+    const QString raw = lines.join(u'\n');
+    const std::optional<QString> markup = Renderer::folded(raw, raw, false);
+    ASSERT_TRUE(markup);
+    EXPECT_EQ(markup->count(QStringLiteral("<details open>")), 2999);
+    EXPECT_TRUE(markup->endsWith(QStringLiteral("<div>") + lines.last() + QStringLiteral("</div>")
+                                 + QStringLiteral("</details>").repeated(2999)));
 }
 
 class RendererFallbackTest : public TempHomeTest {};

@@ -62,7 +62,8 @@ protected:
         return r;
     }
 
-    Streamed stream(const ChatProvider &provider, const ProviderConfig &config, std::chrono::milliseconds idle = 60s)
+    Streamed stream(const ChatProvider &provider, const ProviderConfig &config, std::chrono::milliseconds idle = 60s,
+                    int wait = waitMs)
     {
         Streamed out;
         std::variant<ChatPost, ProviderError> post = provider.prepare(request(), config, secrets);
@@ -74,7 +75,7 @@ protected:
         chat.start(std::get<ChatPost>(std::move(post)), provider.newReader(),
                    [&](const QString &piece) { out.pieces.append(piece); },
                    [&](StreamResult result) { out.result = std::move(result); });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return out.result.has_value(); }, waitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return out.result.has_value(); }, wait));
         return out;
     }
 
@@ -279,6 +280,46 @@ TEST_F(ChatClientTest, TransportFailures)
     const auto *timeout = std::get_if<TransportError>(&std::get<RequestFailure>(*idle.result));
     ASSERT_TRUE(timeout);
     EXPECT_EQ(timeout->code, QNetworkReply::TimeoutError);
+}
+
+TEST_F(ChatClientTest, OversizedStreamsStopAtTheirLimit)
+{
+    // A server that never ends a line, or never ends its body, gets an answer at the limit instead of
+    // being read (and held) without bound while the connection stays open.
+    const QByteArray endlessLine = "data: " + QByteArray(SSE::LineSplitter::defaultMaxLineBytes, 'x');
+    QByteArray manyLines;
+    for (int i = 0; i < 65; ++i)
+        manyLines += QByteArray(1024 * 1024 - 2, 'x') + "\r\n";
+    struct Case { const char *name; QByteArray bytes; QString error; };
+    const Case cases[] = {
+        {"line without a break", endlessLine, "the server's answer is too large (over 1 MiB), so it was not read"},
+        {"body without an end", manyLines, "the server's answer is too large (over 64 MiB), so it was not read"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("/v1/chat/completions",
+                     FakeResponse().then(fakeai::openAIDelta("A")).then(c.bytes).ending(FakeResponse::End::hang));
+        // Tens of megabytes through the loopback take a while on a busy machine.
+        const Streamed got = stream(openAI, row(ProviderKind::openaiCompatible), 60s, 6 * waitMs);
+        EXPECT_EQ(got.pieces, QStringList({"A"}));
+        ASSERT_TRUE(got.providerError());
+        EXPECT_EQ(got.providerError()->errorDescription(), c.error);
+    }
+}
+
+TEST(LineSplitter, StopsForGoodAtALineOverItsLimit)
+{
+    SSE::LineSplitter lines(4);
+    QStringList seen;
+    const auto collect = [&](const QString &line) { seen.append(line); return true; };
+    lines.push("abcd\nab", collect);
+    lines.push("cd\r\n", collect);
+    EXPECT_FALSE(lines.overflowed());
+    lines.push("abcde\nfg\n", collect);
+    EXPECT_TRUE(lines.overflowed());
+    lines.push("hi\n", collect);
+    EXPECT_EQ(seen, QStringList({"abcd", "abcd"}));
+    EXPECT_EQ(lines.finish(), QString());
 }
 
 } // namespace

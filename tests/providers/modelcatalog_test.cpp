@@ -88,7 +88,8 @@ TEST_F(ModelCatalogTest, PricesReadTheSameUnderAVietnameseProcessLocale)
     QProcess localedef;
     localedef.start(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("vi_VN"), QStringLiteral("-f"),
                                                   QStringLiteral("UTF-8"), folder + QStringLiteral("/vi_VN.UTF-8")});
-    if (!localedef.waitForFinished(waitMs) || localedef.exitCode() != 0)
+    // Compiling a locale takes seconds, and far longer on a busy machine.
+    if (!localedef.waitForFinished(180000) || localedef.exitCode() != 0)
         GTEST_SKIP() << "localedef could not build vi_VN.UTF-8";
     const QByteArray previousLocPath = qgetenv("LOCPATH");
     const std::string previous = std::setlocale(LC_ALL, nullptr);
@@ -161,6 +162,9 @@ TEST_F(ModelCatalogTest, FailuresBecomeTheRowsError)
         // Past 64 KiB an error page is no longer read, so a server that never ends it still gets an answer.
         {FakeResponse::body(503, QByteArray(70 * 1024, 'x'), "text/html").ending(FakeResponse::End::hang),
          "the AI service is having trouble — try again in a few minutes"},
+        // A list past 8 MiB is refused at that point, even when the server never ends it.
+        {FakeResponse::body(200, QByteArray(8 * 1024 * 1024 + 1, ' ')).ending(FakeResponse::End::hang),
+         "the server's answer is too large (over 8 MiB), so it was not read"},
     };
     for (const Case &c : cases) {
         server.route("/v1/models", c.response);

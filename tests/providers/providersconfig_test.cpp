@@ -144,7 +144,7 @@ TEST_F(ProvidersConfigTest, BrokenFileIsKeptAndCopiedOnceBeforeASave)
     ASSERT_TRUE(ProvidersConfig::save(config));
     EXPECT_EQ(readFile(ProvidersConfig::url() + ".broken"), broken);
     EXPECT_EQ(ProvidersConfig::load(), config);
-    EXPECT_EQ(logLines().size(), 1);
+    EXPECT_EQ(logLines().size(), 2) << "not loaded, then copied";
 
     // A second broken file never replaces the first copy.
     writeFile(ProvidersConfig::url(), "also broken");

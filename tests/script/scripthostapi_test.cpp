@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -149,6 +150,45 @@ TEST_F(ScriptHostTest, FilesUnderTheHome)
     EXPECT_FALSE(QFile::exists(path("nowhere")));
 }
 
+TEST_F(ScriptHostTest, ReadTakesOnlyRegularFilesUpToItsLimit)
+{
+    QDir(home()).mkpath("notes");
+    writeFile(path("three-mib.txt"), QByteArray(3 * 1024 * 1024, 'a'));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", path("zeros")));
+    QFile big(path("big"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(script::files::maxReadBytes + 1));
+    big.close();
+    // A device gives bytes without end, a pipe none ever: neither is read, nor is a file past the limit.
+    const QString source = R"(function process() {
+  const out = [String(fs.read('~/three-mib.txt').length)];
+  for (const p of ['/dev/zero', '~/zeros', '~/pipe', '~/notes', '~/big']) {
+    try { fs.read(p); out.push(p + ': no error'); } catch (e) { out.push(e.message); }
+  }
+  return out.join('\n');
+})";
+    const QStringList expected = {
+        "3145728",
+        "/dev/zero: not a regular file",
+        "~/zeros: not a regular file",
+        "~/pipe: not a regular file",
+        "~/notes: Is a directory",
+        "~/big: larger than 32 MiB",
+    };
+    EXPECT_EQ(outcomeText(run(source)), expected.join('\n'));
+}
+
+TEST_F(ScriptHostTest, ReadStopsBetweenChunksOnceTheRunIsOver)
+{
+    writeFile(path("three-mib.txt"), QByteArray(3 * 1024 * 1024, 'a'));
+    int asked = 0;
+    const Result<QString> stopped =
+        script::files::read(path("three-mib.txt"), [&] { return ++asked < 2; }, QStringLiteral("over"));
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error(), "over");
+    EXPECT_EQ(asked, 2) << "asked before each chunk, and no chunk read after a no";
+}
+
 TEST_F(ScriptHostTest, AppendNeverReplacesAFileItCannotOpen)
 {
     const UnwritableFile busy(path("busy"));
@@ -158,6 +198,18 @@ TEST_F(ScriptHostTest, AppendNeverReplacesAFileItCannotOpen)
             " catch (e) { return 'refused: ' + e.message; } }");
     EXPECT_TRUE(outcomeText(result).startsWith("refused: ~/busy: ")) << outcomeText(result).toStdString();
     EXPECT_EQ(readFile(path("busy")), before);
+}
+
+TEST_F(ScriptHostTest, FetchRefusesAResponsePastItsLimit)
+{
+    const QByteArray big(32 * 1024 * 1024 + 1, 'a');
+    LoopbackHttpServer server([&](const LoopbackHttpServer::Request &) {
+        return LoopbackHttpServer::response(200, "text/plain", big);
+    });
+    const QString source = R"(async function process(base) {
+  try { return 'resolved with ' + (await fetch(base)).text().length; } catch (e) { return e.message; }
+})";
+    EXPECT_EQ(outcomeText(run(source, server.base())), "fetch: the response is larger than 32 MiB");
 }
 
 TEST_F(ScriptHostTest, FetchAgainstALoopbackServer)

@@ -50,6 +50,11 @@ TEST_F(ScriptRunnerTest, ResultsAndFailuresOfProcess)
         {"rejected with undefined", {}, "function process() { return Promise.reject(undefined); }",
          "error: undefined"},
         {"syntax error", {}, "var a = 1;\nvar b = (;\n", "error: Unexpected token ';' (line 2)"},
+        // A thrown object names any line it likes: only one that can be a line of the script is shown.
+        {"line past 32 bits", {}, "function process() { throw {message: 'far', line: 4294967297}; }", "error: far"},
+        {"line past 64 bits", {}, "function process() { throw {message: 'huge', line: 1e300}; }", "error: huge"},
+        {"largest line", {}, "function process() { throw {message: 'last', line: 2147483647}; }",
+         "error: last (line 2147483647)"},
         {"syntax error in the library", "\n\nlet = ;", "function process() { return 'x'; }",
          "error: Unexpected token ';' (line 3)"},
         {"uncaught fs failure", {}, "async function process() { return fs.read('~/missing.txt'); }",

@@ -29,4 +29,11 @@ void FakeKeyboardHook::refuse(const std::vector<KeyCombo> &combos)
         m_unavailable(combos);
 }
 
+void FakeKeyboardHook::loseGrab()
+{
+    m_exclusive = false;
+    if (m_grabLost)
+        m_grabLost();
+}
+
 } // namespace platform

@@ -1,9 +1,11 @@
 #include "atspiaccessibility.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QThread>
 
 #include <algorithm>
 #include <condition_variable>
@@ -346,8 +348,11 @@ AtspiAccessibility::~AtspiAccessibility() = default;
 Access<ElementRef> AtspiAccessibility::focusedElement(qint64 pid, int timeoutMs)
 {
     std::weak_ptr<Worker> worker = m_worker;
+    // The main thread (the focus taken as a trigger fires) waits no longer than asked: the whole interface
+    // waits with it. An answer that comes later is dropped.
+    const bool mainThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     // The element is wrapped on the worker, so that it is released even when the caller stopped waiting.
-    const auto found = m_worker->call<Access<ElementRef>>(timeoutMs, graceMs, [pid, timeoutMs, worker] {
+    const auto found = m_worker->call<Access<ElementRef>>(timeoutMs, mainThread ? 0 : graceMs, [pid, timeoutMs, worker] {
         AtspiAccessible *app = applicationOf(pid);
         if (!app)
             return Access<ElementRef>(AccessError::notImplemented);

@@ -62,7 +62,9 @@ public:
             if (windowHandle() && windowHandle()->setKeyboardGrabEnabled(true)) {
                 retry->deleteLater();
             } else if (++attempts == keyboardGrabAttempts) {
+                // Escape cannot reach the overlay now: a click without a drag is the way out.
                 log(QStringLiteral("OCR: không giữ được bàn phím cho vùng chọn"));
+                m_withoutKeyboard = true;
                 retry->deleteLater();
             }
         });
@@ -89,6 +91,11 @@ protected:
 
     void mousePressEvent(QMouseEvent *event) override
     {
+        // A right click always cancels.
+        if (event->button() == Qt::RightButton) {
+            m_finish({Outcome::cancelled, {}, {}});
+            return;
+        }
         if (event->button() != Qt::LeftButton)
             return;
         m_dragging = true;
@@ -112,6 +119,10 @@ protected:
         m_end = event->position().toPoint();
         const QRect selection = selectionRect();
         if (selection.width() < minimumDragPixels || selection.height() < minimumDragPixels) {
+            if (m_withoutKeyboard) {
+                m_finish({Outcome::cancelled, {}, {}});
+                return;
+            }
             m_start = m_end;
             update();
             return;
@@ -123,6 +134,13 @@ protected:
     {
         if (event->key() == Qt::Key_Escape)
             m_finish({Outcome::cancelled, {}, {}});
+    }
+
+    // Closed by anyone else (the session's own close comes after its outcome): the waiting thread is told.
+    void closeEvent(QCloseEvent *event) override
+    {
+        m_finish({Outcome::cancelled, {}, {}});
+        QWidget::closeEvent(event);
     }
 
 private:
@@ -138,6 +156,7 @@ private:
     QPixmap m_screenshot;
     Finish m_finish;
     bool m_dragging = false;
+    bool m_withoutKeyboard = false;
     QPoint m_start;
     QPoint m_end;
 };

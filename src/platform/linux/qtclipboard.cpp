@@ -38,8 +38,10 @@ ClipboardSnapshot QtClipboard::snapshot()
             return snapshot;
         for (const QString &format : data->formats()) {
             // Only MIME types: X11's own targets (TARGETS, MULTIPLE, UTF8_STRING...) are either
-            // bookkeeping or the same text again, which Qt offers anew for text/plain.
-            if (!format.contains(QLatin1Char('/')))
+            // bookkeeping or the same text again, which Qt offers anew for text/plain. Qt's own image
+            // type stands for the image formats that are there anyway; put back, it would make Qt offer
+            // conversions to every image format it can write.
+            if (!format.contains(QLatin1Char('/')) || format == QLatin1String("application/x-qt-image"))
                 continue;
             const QByteArray bytes = data->data(format);
             if (!bytes.isEmpty())

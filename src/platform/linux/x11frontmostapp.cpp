@@ -72,8 +72,13 @@ std::optional<QString> desktopEntryName(const std::optional<QString> &id, const 
 
 X11FrontmostApp::X11FrontmostApp() : m_display(XOpenDisplay(nullptr))
 {
-    if (m_display)
-        X11ErrorTrap::install();
+    if (!m_display)
+        return;
+    X11ErrorTrap::install();
+    m_activeWindowAtom = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+    // The window manager announces every change of the active window on the root: the answer is kept until then.
+    XSelectInput(m_display, DefaultRootWindow(m_display), PropertyChangeMask);
+    XFlush(m_display);
 }
 
 X11FrontmostApp::~X11FrontmostApp()
@@ -135,11 +140,31 @@ qint64 X11FrontmostApp::pidOf(unsigned long window)
     return pid;
 }
 
+bool X11FrontmostApp::activeWindowChanged()
+{
+    bool changed = false;
+    // Reads what has arrived without waiting for the display.
+    while (XEventsQueued(m_display, QueuedAfterReading) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        if (event.type == PropertyNotify && event.xproperty.atom == m_activeWindowAtom)
+            changed = true;
+    }
+    return changed;
+}
+
 std::optional<RunningApp> X11FrontmostApp::frontmost()
 {
     QMutexLocker lock(&m_mutex);
     if (!m_display)
         return std::nullopt;
+    if (activeWindowChanged() || !m_cached)
+        m_cached = readFrontmost();
+    return *m_cached;
+}
+
+std::optional<RunningApp> X11FrontmostApp::readFrontmost()
+{
     // The active window may vanish while we read it; its errors are trapped and read as "no value".
     X11ErrorTrap trap(m_display);
     const Window window = activeWindow();
@@ -151,6 +176,7 @@ std::optional<RunningApp> X11FrontmostApp::frontmost()
     XClassHint hint{nullptr, nullptr};
     if (XGetClassHint(m_display, window, &hint)) {
         windowClass = QString::fromLocal8Bit(hint.res_class);
+        app.windowClass = {QString::fromLocal8Bit(hint.res_name), windowClass};
         XFree(hint.res_name);
         XFree(hint.res_class);
     }
@@ -161,7 +187,12 @@ std::optional<RunningApp> X11FrontmostApp::frontmost()
         return std::nullopt;
     if (!app.bundleID && windowClass.isEmpty())
         return app;
-    app.name = desktopEntryName(app.bundleID, windowClass);
+    // Looking through the desktop entries takes milliseconds: once per application is enough.
+    const QString key = app.bundleID.value_or(QString()) + QLatin1Char('\n') + windowClass;
+    auto known = m_names.find(key);
+    if (known == m_names.end())
+        known = m_names.insert(key, desktopEntryName(app.bundleID, windowClass));
+    app.name = *known;
     if (!app.name && !windowClass.isEmpty())
         app.name = windowClass;
     return app;

@@ -5,17 +5,25 @@
 #include "platform/syntheticeventmarker.h"
 #include "x11errortrap.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
@@ -29,6 +37,12 @@ namespace {
 constexpr unsigned lockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 // How often a refused keyboard grab (another client holds one, a menu is open) is tried again.
 constexpr int grabRetryMs = 50;
+// How long the keyboard stays grabbed, once no longer wanted, for the releases of keys whose presses were held
+// back; a release that never comes (it slipped past between two grabs) cannot keep the keyboard longer.
+constexpr int releaseWaitMs = 1000;
+// How often the watchdog hears from the hook while it holds the keyboard; it acts after a second of silence.
+constexpr auto heartbeatInterval = std::chrono::milliseconds(250);
+constexpr char watchdogName[] = "tavrenix-keyboard-watchdog";
 // How many of our own synthetic events are remembered to recognise them when a grab delivers them.
 constexpr size_t rememberedSynthetic = 64;
 
@@ -69,6 +83,88 @@ Display *openHookDisplay(int *xiOpcode)
     return display;
 }
 
+// The watchdog program: beside the application, else where the build put it.
+QString watchdogPath()
+{
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(watchdogName));
+    return QFileInfo(beside).isExecutable() ? beside : QStringLiteral(TVX_KEYBOARD_WATCHDOG);
+}
+
+/// A watchdog process of ours that ends the hook's display connection, and with it every grab, when the hook
+/// holds the keyboard but can no longer answer (its process stopped, its thread hung). See its own source.
+class Watchdog {
+public:
+    Watchdog(Display *display)
+    {
+        // Any resource of the hook's connection names that connection to XKillClient.
+        m_resource = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, CopyFromParent, InputOnly,
+                                   CopyFromParent, 0, nullptr);
+        XSync(display, False);
+        // A socket rather than a pipe: a watchdog that died must not take this process with it (SIGPIPE).
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+            return;
+        const QByteArray path = QFile::encodeName(watchdogPath());
+        const QByteArray resource = QByteArray::number(qulonglong(m_resource));
+        char *const argv[] = {const_cast<char *>(path.constData()), const_cast<char *>(resource.constData()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+        const int failed = posix_spawn(&m_pid, path.constData(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[0]);
+        if (failed) {
+            log(QStringLiteral("không chạy được ") + QString::fromLocal8Bit(path) + QStringLiteral(": bàn phím không có "
+                                                                                        "người canh khi tiến trình bị dừng"));
+            close(fds[1]);
+            m_pid = 0;
+            return;
+        }
+        m_fd = fds[1];
+    }
+
+    ~Watchdog()
+    {
+        if (m_fd >= 0)
+            close(m_fd);   // its end of input ends it
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    /// The hook now holds the keyboard (and is alive), or let it go.
+    void holding(bool held)
+    {
+        m_held = held;
+        tell(held ? 'G' : 'R');
+    }
+
+    /// While the keyboard is held, tells the watchdog the hook still answers, at most every heartbeatInterval.
+    void heartbeat()
+    {
+        if (m_held && std::chrono::steady_clock::now() - m_lastTold >= heartbeatInterval)
+            tell('G');
+    }
+
+    bool held() const { return m_held; }
+
+private:
+    void tell(char message)
+    {
+        m_lastTold = std::chrono::steady_clock::now();
+        // A full buffer drops a heartbeat rather than blocking the hook.
+        if (m_fd >= 0)
+            [[maybe_unused]] auto sent = send(m_fd, &message, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+
+    Window m_resource = None;
+    pid_t m_pid = 0;
+    int m_fd = -1;
+    bool m_held = false;
+    std::chrono::steady_clock::time_point m_lastTold;
+};
+
 struct PendingVerdict {
     std::mutex mutex;
     std::condition_variable answered;
@@ -84,8 +180,10 @@ public:
     Worker(X11KeyboardHook &hook, Display *display, int xiOpcode)
         : m_hook(hook), m_alive(hook.m_alive), m_display(display), m_xiOpcode(xiOpcode),
           m_root(DefaultRootWindow(display)), m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-          m_wantedCombos(hook.m_combos), m_wantExclusive(hook.m_exclusive)
+          m_wantedCombos(hook.m_combos), m_wantExclusive(hook.m_exclusive), m_watchdog(display)
     {
+        // A lost connection (the watchdog ended it) ends this worker instead of the process.
+        XSetIOErrorExitHandler(m_display, [](Display *, void *worker) { static_cast<Worker *>(worker)->m_lost = true; }, this);
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
         XISetMask(bits, XI_RawKeyPress);
         XISetMask(bits, XI_RawKeyRelease);
@@ -101,7 +199,11 @@ public:
         m_stopping = true;
         wake();
         m_thread.join();
-        XCloseDisplay(m_display);
+        // Xlib keeps a lost connection locked (it expected the process to end): only its socket is closed.
+        if (m_lost)
+            close(ConnectionNumber(m_display));
+        else
+            XCloseDisplay(m_display);
         close(m_wakeFd);
     }
 
@@ -139,22 +241,38 @@ private:
 
     void run()
     {
-        while (!m_stopping) {
+        while (!m_stopping && !m_lost) {
             const bool retrying = applyCommands();
+            m_watchdog.heartbeat();
             if (XPending(m_display) > 0) {
                 XEvent event;
                 XNextEvent(m_display, &event);
                 handle(event);
                 continue;
             }
+            if (m_lost)
+                break;
             pollfd fds[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-            poll(fds, 2, retrying ? grabRetryMs : -1);
+            const int heartbeatMs = int(heartbeatInterval.count());
+            poll(fds, 2, retrying ? grabRetryMs : m_exclusiveActive ? heartbeatMs : -1);
             uint64_t count;
             [[maybe_unused]] auto drained = read(m_wakeFd, &count, sizeof count);
         }
+        if (m_lost) {
+            // The display let go of every grab with the connection; a fresh hook takes over.
+            setExclusiveActive(false);
+            log(QStringLiteral("mất kết nối theo dõi bàn phím; mở lại"));
+            QMetaObject::invokeMethod(
+                &m_hook.m_context,
+                [hook = &m_hook, alive = m_alive] {
+                    if (*alive)
+                        hook->restart();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
         // Leave nothing grabbed, whatever state the engine was in.
-        XUngrabKeyboard(m_display, CurrentTime);
-        setExclusiveActive(false);
+        ungrabKeyboard();
         ungrabCombos();
         XSync(m_display, False);
     }
@@ -173,14 +291,31 @@ private:
         if (combosChanged || m_firstPass)
             grabCombos(combos);
         m_firstPass = false;
-        if (wantExclusive && !m_exclusiveActive)
-            grabKeyboard();
-        else if (!wantExclusive && m_exclusiveActive) {
-            XUngrabKeyboard(m_display, CurrentTime);
-            setExclusiveActive(false);
+        bool waiting = false;
+        if (wantExclusive) {
+            m_releaseWait.reset();
+            if (!m_exclusiveActive)
+                grabKeyboard();
+            waiting = !m_exclusiveActive;
+        } else if (m_exclusiveActive) {
+            // Keys held back while exclusive keep their releases from the application too.
+            if (!m_swallowed.empty() && !m_releaseWait)
+                m_releaseWait = std::chrono::steady_clock::now() + std::chrono::milliseconds(releaseWaitMs);
+            if (m_swallowed.empty() || std::chrono::steady_clock::now() >= *m_releaseWait)
+                ungrabKeyboard();
+            else
+                waiting = true;
         }
         XFlush(m_display);
-        return wantExclusive && !m_exclusiveActive;
+        return waiting;
+    }
+
+    void ungrabKeyboard()
+    {
+        XUngrabKeyboard(m_display, CurrentTime);
+        setExclusiveActive(false);
+        m_swallowed.clear();
+        m_releaseWait.reset();
     }
 
     void grabCombos(const std::vector<KeyCombo> &combos)
@@ -251,7 +386,7 @@ private:
             case XI_RawKeyRelease: rawKey(unsigned(raw->detail), false, raw->time); break;
             case XI_RawButtonPress:
                 if (raw->detail == Button1 || raw->detail == Button3)
-                    observe({KeyEvent::Type::mouseDown, 0, flags()});
+                    observe({KeyEvent::Type::mouseDown, 0, flags(), displayTime(raw->time)});
                 break;
             }
             XFreeEventData(m_display, &event.xcookie);
@@ -275,49 +410,72 @@ private:
         if (!mac)
             return;
         if (isModifierKey(*mac)) {
-            modifierChanged(*mac, press, synthetic);
+            if (modifierChanged(*mac, press) && !synthetic)
+                observe({KeyEvent::Type::flagsChanged, *mac, flags(), displayTime(time)});
             return;
         }
         // A grabbed key is decided when the grab delivers it.
         if (!press || synthetic || m_exclusiveActive || isGrabbed(keycode))
             return;
-        observe({KeyEvent::Type::keyDown, *mac, flags()});
+        observe({KeyEvent::Type::keyDown, *mac, flags(), displayTime(time)});
     }
 
     // The server sends no raw events to the client whose grab holds the keyboard: while we hold it, the
     // grabbed events tell the modifiers. Only a change counts, so an event seen both ways counts once (and
     // a release the XTEST device repeats, too).
-    void modifierChanged(quint16 mac, bool press, bool synthetic)
+    bool modifierChanged(quint16 mac, bool press)
     {
-        const bool changed = press ? m_held.insert(mac).second : m_held.erase(mac) > 0;
-        if (changed && !synthetic)
-            observe({KeyEvent::Type::flagsChanged, mac, flags()});
+        return press ? m_held.insert(mac).second : m_held.erase(mac) > 0;
+    }
+
+    // Hands a grabbed event on to the application, or keeps it, pairing each held-back press with its release.
+    void settle(unsigned keycode, bool press, Verdict verdict)
+    {
+        if (verdict == Verdict::pass) {
+            if (press)
+                m_swallowed.erase(keycode);
+            replay();
+            return;
+        }
+        if (press)
+            m_swallowed.insert(keycode);
+        XAllowEvents(m_display, SyncKeyboard, CurrentTime);
     }
 
     void grabbedPress(const XKeyEvent &event)
     {
         const auto mac = KeyCodes::macFromX11(event.keycode);
         const bool synthetic = takeSynthetic(event.time, event.keycode, true);
-        if (mac && isModifierKey(*mac))
-            modifierChanged(*mac, true, synthetic);
+        const qint64 time = displayTime(event.time);
         if (synthetic || !mac) {
+            if (mac && isModifierKey(*mac))
+                modifierChanged(*mac, true);
             replay();
             return;
         }
         if (isModifierKey(*mac)) {
-            // While exclusive, modifier changes reach no application.
-            if (m_exclusiveActive)
-                XAllowEvents(m_display, SyncKeyboard, CurrentTime);
-            else
+            // Modifier changes reach the application unless the engine keeps them (recording a shortcut).
+            const bool changed = modifierChanged(*mac, true);
+            if (!m_exclusiveActive) {
+                if (changed)
+                    observe({KeyEvent::Type::flagsChanged, *mac, flags(), time});
                 replay();
+                return;
+            }
+            const bool kept = m_swallowed.count(event.keycode) > 0;
+            settle(event.keycode, true,
+                   changed ? decide({KeyEvent::Type::flagsChanged, *mac, flags(), time})
+                           : (kept ? Verdict::swallow : Verdict::pass));
             return;
         }
-        if (decide({KeyEvent::Type::keyDown, *mac, flags()}) == Verdict::pass) {
-            replay();
+        // A key that waited while this process could not run (stopped, or debugged) may come from a connection
+        // the watchdog has since ended: one round trip tells, before the key can fire anything.
+        XSync(m_display, False);
+        if (m_lost)
             return;
-        }
-        if (m_exclusiveActive) {
-            XAllowEvents(m_display, SyncKeyboard, CurrentTime);
+        const Verdict verdict = decide({KeyEvent::Type::keyDown, *mac, flags(), time});
+        if (verdict == Verdict::pass || m_exclusiveActive) {
+            settle(event.keycode, true, verdict);
             return;
         }
         bool wantExclusive;
@@ -328,8 +486,10 @@ private:
         if (wantExclusive) {
             // The key armed the leader: turn the passive grab into the keyboard grab without a gap.
             grabKeyboard();
-            if (m_exclusiveActive)
+            if (m_exclusiveActive) {
+                m_swallowed.insert(event.keycode);
                 return;
+            }
         }
         XAllowEvents(m_display, AsyncKeyboard, CurrentTime);
         // Without this the rest of the passive grab would keep the modifiers' releases from the application.
@@ -337,24 +497,42 @@ private:
         XFlush(m_display);
     }
 
+    // A release passes unless its press was held back.
     void grabbedRelease(const XKeyEvent &event)
     {
         if (!m_exclusiveActive)
             return;
         const bool synthetic = takeSynthetic(event.time, event.keycode, false);
         const auto mac = KeyCodes::macFromX11(event.keycode);
-        if (mac && isModifierKey(*mac))
-            modifierChanged(*mac, false, synthetic);
-        if (synthetic)
+        if (mac && isModifierKey(*mac) && modifierChanged(*mac, false) && !synthetic)
+            observe({KeyEvent::Type::flagsChanged, *mac, flags(), displayTime(event.time)});
+        if (synthetic) {
             replay();
-        else
+            return;
+        }
+        const bool kept = m_swallowed.erase(event.keycode) > 0;
+        if (kept)
             XAllowEvents(m_display, SyncKeyboard, CurrentTime);
+        else
+            replay();
+    }
+
+    // The display's 32-bit millisecond clock, widened so that it keeps counting past its wrap.
+    qint64 displayTime(Time time)
+    {
+        const quint32 now = quint32(time);
+        if (now < m_lastTime && m_lastTime - now > 0x80000000u)
+            m_timeEpoch += qint64(1) << 32;
+        m_lastTime = now;
+        return m_timeEpoch + now;
     }
 
     void setExclusiveActive(bool active)
     {
         m_exclusiveActive = active;
         *m_hook.m_holdsKeyboard = active;
+        if (active != m_watchdog.held())
+            m_watchdog.holding(active);
     }
 
     void replay()
@@ -419,14 +597,25 @@ private:
             Qt::QueuedConnection);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(verdictTimeoutMs);
         std::unique_lock lock(pending->mutex);
-        while (!pending->done && !m_stopping && std::chrono::steady_clock::now() < deadline)
+        while (!pending->done && !m_stopping && std::chrono::steady_clock::now() < deadline) {
             pending->answered.wait_for(lock, std::chrono::milliseconds(20));
+            m_watchdog.heartbeat();
+        }
         if (!pending->done) {
             pending->abandoned = true;
             // A main thread that stopped answering must not keep the keyboard captive: drop the keyboard
-            // grab until it asks again.
-            std::lock_guard commands(m_mutex);
-            m_wantExclusive = false;
+            // grab until it asks again, and say so, since keys now reach the applications.
+            {
+                std::lock_guard commands(m_mutex);
+                m_wantExclusive = false;
+            }
+            QMetaObject::invokeMethod(
+                &m_hook.m_context,
+                [hook = &m_hook, alive = m_alive] {
+                    if (*alive && hook->m_grabLost)
+                        hook->m_grabLost();
+                },
+                Qt::QueuedConnection);
             return Verdict::pass;
         }
         return pending->verdict;
@@ -439,6 +628,7 @@ private:
     const Window m_root;
     const int m_wakeFd;
     std::atomic<bool> m_stopping = false;
+    std::atomic<bool> m_lost = false;   // the display connection is gone
 
     std::mutex m_mutex;   // guards the three wanted values below
     std::vector<KeyCombo> m_wantedCombos;
@@ -451,7 +641,12 @@ private:
     bool m_grabFailureLogged = false;
     std::vector<Grab> m_grabs;
     std::set<quint16> m_held;   // modifier keys down, as macOS codes
+    std::set<unsigned> m_swallowed;   // X11 key codes whose press was held back and whose release is awaited
+    std::optional<std::chrono::steady_clock::time_point> m_releaseWait;
+    quint32 m_lastTime = 0;
+    qint64 m_timeEpoch = 0;
     std::deque<Seen> m_synthetic;
+    Watchdog m_watchdog;
     std::thread m_thread;
 };
 
@@ -467,6 +662,10 @@ bool X11KeyboardHook::start(Handler handler)
     if (m_worker)
         return true;
     X11ErrorTrap::install();
+    // Xlib's own handler of a lost connection ends the process; each connection's exit handler decides now
+    // (still the process's end for every connection but the hook's).
+    static std::once_flag ioHandler;
+    std::call_once(ioHandler, [] { XSetIOErrorHandler([](Display *) { return 0; }); });
     int xiOpcode = 0;
     Display *display = openHookDisplay(&xiOpcode);
     if (!display) {
@@ -486,6 +685,20 @@ void X11KeyboardHook::stop()
     *m_alive = false;
     m_worker.reset();
     m_handler = {};
+}
+
+void X11KeyboardHook::restart()
+{
+    m_worker.reset();
+    // Exclusive must be asked for again: whoever wanted it hears that the grab was lost.
+    m_exclusive = false;
+    int xiOpcode = 0;
+    if (Display *display = openHookDisplay(&xiOpcode))
+        m_worker = std::make_unique<Worker>(*this, display, xiOpcode);
+    else
+        log(QStringLiteral("không mở lại được kết nối theo dõi bàn phím"));
+    if (m_grabLost)
+        m_grabLost();
 }
 
 void X11KeyboardHook::setCombos(const std::vector<KeyCombo> &combos)

@@ -7,10 +7,16 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace platform {
 namespace {
+
+// The pauses after each event of a chord, and after the last one.
+constexpr std::chrono::milliseconds stepPause{15};
+constexpr std::chrono::milliseconds finalPause{30};
 
 // The left-hand key of each modifier flag, as macOS key codes.
 constexpr std::pair<quint64, quint16> modifierKeys[] = {
@@ -51,17 +57,20 @@ bool X11KeySender::postChord(quint16 keyCode, quint64 modifierFlags)
     QMutexLocker lock(&m_mutex);
     if (!m_display || !m_hasXTest)
         return false;
-    const auto send = [this](unsigned code, bool press) {
+    // Each event reaches the display before the pause after it starts, so applications that poll the
+    // keyboard state see every step.
+    const auto send = [this](unsigned code, bool press, std::chrono::milliseconds pause) {
         m_marker.expect(code, press);
         XTestFakeKeyEvent(m_display, code, press ? True : False, CurrentTime);
+        XSync(m_display, False);
+        std::this_thread::sleep_for(pause);
     };
     for (unsigned code : modifiers)
-        send(code, true);
-    send(*key, true);
-    send(*key, false);
+        send(code, true, stepPause);
+    send(*key, true, stepPause);
+    send(*key, false, stepPause);
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
-        send(*it, false);
-    XSync(m_display, False);
+        send(*it, false, std::next(it) == modifiers.rend() ? finalPause : stepPause);
     return true;
 }
 

@@ -11,7 +11,8 @@ namespace platform {
 class SyntheticEventMarker;
 
 /// Posts key chords through the XTEST extension on a connection of its own, recording every press and
-/// release in the marker first so that the keyboard hook lets them pass. Any thread (one lock).
+/// release in the marker first so that the keyboard hook lets them pass. A chord pauses 15 ms after each
+/// event and 30 ms after the last, so it blocks the caller for at least 75 ms. Any thread (one lock).
 class X11KeySender final : public KeySender {
 public:
     /// Opens the connection to $DISPLAY; `postChord` fails when that was refused.

@@ -1,0 +1,36 @@
+#include "presentation/renderedview.h"
+#include "presentation/renderer.h"
+#include "presentation/resultwindow.h"
+#include "presentation/viewerhost.h"
+
+#include <QApplication>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+// The result viewer: shows the results that the tray process sends on standard input in the result window,
+// and answers on what was standard output. Ends when its input ends.
+int main(int argc, char **argv)
+{
+    // The answers get their own descriptor, and anything a library prints goes to standard error instead.
+    const int answers = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (answers < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+        return 1;
+    // A tray process that went away shows as a failed write, not as a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // The web engine needs both before the application object exists.
+    presentation::RenderedView::registerUrlScheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavrenix"));
+    QApplication::setDesktopFileName(QStringLiteral("app.tavrenix"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    presentation::ResultWindow window(presentation::Renderer::defaultScriptsFolder());
+    presentation::ViewerHost host(window, STDIN_FILENO, answers);
+    QObject::connect(&host, &presentation::ViewerHost::finished, &application, &QCoreApplication::exit,
+                     Qt::QueuedConnection);
+    return application.exec();
+}

@@ -1,0 +1,72 @@
+#include "launchatlogin.h"
+
+#include "atomicfile.h"
+#include "configfolder.h"
+#include "desktopentry.h"
+#include "log.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace platform::LaunchAtLogin {
+namespace {
+
+void logFailure(const QString &reason)
+{
+    log(QStringLiteral("không đặt được mở-khi-đăng-nhập: ") + reason);
+}
+
+QByteArray entry(const QString &executable)
+{
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Tavrenix\n"
+                          "Exec=%1\n"
+                          "Icon=app.tavrenix\n"
+                          "Terminal=false\n"
+                          "NoDisplay=true\n"
+                          "X-GNOME-Autostart-enabled=true\n")
+        .arg(desktopExecArgument(executable))
+        .toUtf8();
+}
+
+} // namespace
+
+QString entryPath()
+{
+    return configHome() + QStringLiteral("/autostart/app.tavrenix.desktop");
+}
+
+bool enabled()
+{
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QTextStream in(&file);
+    bool inMainGroup = false;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inMainGroup = line == QStringLiteral("[Desktop Entry]");
+        else if (inMainGroup && line.section(QLatin1Char('='), 0, 0).trimmed() == QStringLiteral("Hidden"))
+            return line.section(QLatin1Char('='), 1).trimmed() != QStringLiteral("true");
+    }
+    return true;
+}
+
+void setEnabled(bool on, const QString &executable)
+{
+    const QString path = entryPath();
+    if (on) {
+        const QString program = executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable;
+        if (!writeFileAtomically(path, entry(program), ownerWriteAllRead))
+            logFailure(QStringLiteral("cannot write ") + path);
+        return;
+    }
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        logFailure(QStringLiteral("cannot remove ") + path);
+}
+
+} // namespace platform::LaunchAtLogin

@@ -1,0 +1,152 @@
+#include "app/singleinstance.h"
+#include "input/childprocess.h"
+#include "support/temphome.h"
+#include "support/waitfor.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class SingleInstanceTest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const QString runtime = path(QStringLiteral("runtime"));
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
+    void TearDown() override
+    {
+        qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
+        TempHomeTest::TearDown();
+    }
+
+    /// A connection to the running copy that sends `bytes`.
+    std::unique_ptr<QLocalSocket> send(const QByteArray &bytes)
+    {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(app::SingleInstance::socketPath());
+        EXPECT_TRUE(socket->waitForConnected(5000));
+        socket->write(bytes);
+        socket->flush();
+        return socket;
+    }
+
+private:
+    QByteArray m_savedRuntime;
+};
+
+TEST_F(SingleInstanceTest, OfTwoCopiesStartedTogetherExactlyOneKeepsRunning)
+{
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        ChildProcess first(QStringLiteral(TVX_SINGLE_INSTANCE_COPY), {"--on-go"}, environment);
+        ChildProcess second(QStringLiteral(TVX_SINGLE_INSTANCE_COPY), {"--on-go"}, environment);
+        const auto said = [&](const QString &line) {
+            return int(first.lines().count(line) + second.lines().count(line));
+        };
+        ASSERT_TRUE(waitFor([&] { return said("ready") == 2; }));
+        first.process().write("go\n");
+        second.process().write("go\n");
+        ASSERT_TRUE(waitFor([&] { return said("running") + said("handed over") == 2; }));
+        EXPECT_EQ(said("running"), 1);
+        EXPECT_EQ(said("handed over"), 1);
+        ChildProcess &survivor = first.lines().contains("running") ? first : second;
+        ChildProcess &loser = &survivor == &first ? second : first;
+        ASSERT_TRUE(waitFor([&] { return loser.process().state() == QProcess::NotRunning; }));
+        EXPECT_EQ(loser.process().exitCode(), 0);
+        // The loser's hand-over reaches the survivor once.
+        EXPECT_TRUE(waitFor([&] { return survivor.lines().contains("reopened"); }));
+        EXPECT_EQ(survivor.process().state(), QProcess::Running);
+    }
+}
+
+TEST_F(SingleInstanceTest, ALaterLaunchAsksTheRunningCopyToReopen)
+{
+    app::SingleInstance running;
+    int reopened = 0;
+    running.onReopen = [&] { ++reopened; };
+    ASSERT_FALSE(running.handOverToRunningCopy());
+    const QFileInfo socket(app::SingleInstance::socketPath());
+    EXPECT_EQ(socket.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                      | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+
+    ChildProcess later(QStringLiteral(TVX_SINGLE_INSTANCE_COPY), {}, QProcessEnvironment::systemEnvironment());
+    ASSERT_TRUE(waitFor([&] { return later.process().state() == QProcess::NotRunning; }));
+    EXPECT_TRUE(later.lines().contains("handed over"));
+    EXPECT_TRUE(waitFor([&] { return reopened == 1; }));
+}
+
+TEST_F(SingleInstanceTest, ACopyThatEndedLeavesTheWayFree)
+{
+    {
+        app::SingleInstance ended;
+        ASSERT_FALSE(ended.handOverToRunningCopy());
+    }
+    app::SingleInstance next;
+    EXPECT_FALSE(next.handOverToRunningCopy());
+}
+
+TEST_F(SingleInstanceTest, RepeatedReopenRequestsAreMerged)
+{
+    app::SingleInstance running;
+    int reopened = 0;
+    running.onReopen = [&] { ++reopened; };
+    ASSERT_FALSE(running.handOverToRunningCopy());
+
+    QByteArray many;
+    for (int i = 0; i < 2000; ++i)
+        many += "reopen\n";
+    auto flood = send(many);
+    std::vector<std::unique_ptr<QLocalSocket>> launches;
+    for (int i = 0; i < 50; ++i)
+        launches.push_back(send("reopen\n"));
+    ASSERT_TRUE(waitFor([&] { return reopened >= 1; }));
+    // Whatever arrives within the merge window is answered by at most one more call.
+    QTest::qWait(1500);
+    EXPECT_LE(reopened, 2);
+}
+
+TEST_F(SingleInstanceTest, AnythingButOneShortMessageIsDropped)
+{
+    app::SingleInstance running;
+    int reopened = 0;
+    running.onReopen = [&] { ++reopened; };
+    ASSERT_FALSE(running.handOverToRunningCopy());
+
+    const QByteArray cases[] = {"reopen now\n", "REOPEN\n", " reopen\n", "reopen\r\n", "open\n", QByteArray(100000, 'x'),
+                                QByteArray(300, 'x') + "\nreopen\n", "reopen"};
+    for (const QByteArray &bytes : cases) {
+        SCOPED_TRACE(bytes.left(20).toStdString());
+        auto peer = send(bytes);
+        // The copy hangs up after at most about a second whatever the peer sends, or does not send.
+        EXPECT_TRUE(waitFor([&] { return peer->state() == QLocalSocket::UnconnectedState; }, 10s));
+    }
+    EXPECT_EQ(reopened, 0);
+
+    auto endless = std::make_unique<QLocalSocket>();
+    endless->connectToServer(app::SingleInstance::socketPath());
+    ASSERT_TRUE(endless->waitForConnected(5000));
+    const QByteArray chunk(64 * 1024, 'y');
+    EXPECT_TRUE(waitFor([&] {
+        if (endless->state() == QLocalSocket::ConnectedState && endless->bytesToWrite() < chunk.size())
+            endless->write(chunk);
+        return endless->state() == QLocalSocket::UnconnectedState;
+    }, 10s));
+
+    auto proper = send("reopen\n");
+    EXPECT_TRUE(waitFor([&] { return reopened == 1; }));
+}
+
+} // namespace

@@ -1,0 +1,33 @@
+// A stand-in for the application's start-up: decides with SingleInstance whether to run, prints "running"
+// or "handed over", and while running prints "reopened" for every reopen it is asked for. With "--on-go" it
+// prints "ready" and decides only once its standard input says "go", so that two copies decide at the same
+// moment.
+#include "app/singleinstance.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    app::SingleInstance instance;
+    if (application.arguments().contains(QStringLiteral("--on-go"))) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin))
+            return 1;
+    }
+    if (instance.handOverToRunningCopy()) {
+        std::printf("handed over\n");
+        return 0;
+    }
+    instance.onReopen = [] {
+        std::printf("reopened\n");
+        std::fflush(stdout);
+    };
+    std::printf("running\n");
+    std::fflush(stdout);
+    return application.exec();
+}
