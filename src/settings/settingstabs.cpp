@@ -24,7 +24,7 @@ constexpr std::array<TabBuilder, SettingsNav::sectionCount> builders{
         return new PresetsSection(store, services);
     },
     [](SettingsStore &store, SettingsNav &nav, const SettingsServices &) { return buildShortcutsTab(store, nav); },
-    [](SettingsStore &store, SettingsNav &nav, const SettingsServices &) { return buildProvidersTab(store, nav); },
+    buildProvidersTab,
     nullptr, // plan
 };
 
