@@ -15,7 +15,12 @@
 #include "script/scriptrunner.h"
 #include "settings/listpieces.h"
 #include "settings/modelfield.h"
+#include "settings/presetdetail.h"
 #include "settings/presettestcard.h"
+#include "settings/providerdetail.h"
+#include "settings/settingsnav.h"
+#include "settings/settingsstore.h"
+#include "model/presetstore.h"
 #include "settings/scriptapicard.h"
 #include "support/temphome.h"
 #include "support/waitfor.h"
@@ -366,6 +371,39 @@ TEST_F(ModelPickerTest, ErrorAndEmptyListsSayWhatHappened)
     ASSERT_TRUE(waitFor([&] { return !catalog.isLoading(provider); }));
     EXPECT_EQ(list.message(), QStringLiteral("This provider returned no models."));
     EXPECT_EQ(list.countLabel()->text(), QStringLiteral("0 models"));
+}
+
+TEST_F(ModelPickerTest, PickingWritesTheEditedRowsOrPresetsModel)
+{
+    server.route("/v1/models", FakeResponse::body(200, R"({"data":[{"id":"picked-model"}]})"));
+    PresetStore inUse;
+    SettingsStore store(inUse);
+    settings::SettingsNav nav;
+    nav.setShowAdvanced(true);
+    const ProviderConfig provider = listRow(ProviderKind::openaiCompatible);
+    store.setProviders(ProvidersConfig{{provider}});
+    const settings::SettingsServices services{nullptr, &catalog, nullptr};
+    const auto pick = [&](ModelField *field) {
+        field->browseButton()->click();
+        ASSERT_NE(field->list(), nullptr);
+        ASSERT_TRUE(waitFor([&] { return field->list()->rows().size() == 1; }));
+        field->list()->rows().first()->click();
+    };
+
+    settings::ProviderDetail providerDetail(store, nav, provider.id, services);
+    pick(providerDetail.modelPicker());
+    EXPECT_EQ(store.providers().providers.front().model, QStringLiteral("picked-model"));
+
+    store.addPreset();
+    QList<Preset> presets = store.presets();
+    ASSERT_EQ(presets.size(), 1);
+    presets.front().providerChain = QStringList{provider.id};
+    store.setPresets(presets);
+    settings::PresetDetail presetDetail(store, services);
+    presetDetail.setPresetID(presets.front().id);
+    ASSERT_NE(presetDetail.processing(), nullptr);
+    pick(presetDetail.processing()->modelField());
+    EXPECT_EQ(store.presets().front().model, QStringLiteral("picked-model"));
 }
 
 TEST_F(ModelPickerTest, Screenshots)
