@@ -2,6 +2,7 @@
 #include "design/appearancecontroller.h"
 #include "design/codeeditor.h"
 #include "design/containers.h"
+#include "design/motion.h"
 #include "design/popover.h"
 #include "model/language.h"
 #include "platform/fake/fakeclipboard.h"
@@ -425,6 +426,7 @@ TEST_F(ModelPickerTest, Screenshots)
             const auto shoot = [&](QWidget *content, const QString &what) {
                 QWidget holder;
                 auto *popover = design::Popover::open(&holder, content);
+                ASSERT_TRUE(waitFor([] { return design::Motion::isSettled(); }));
                 QTest::qWait(50);
                 EXPECT_TRUE(popover->grab().save(folder.filePath(base + what + QStringLiteral(".png"))));
                 popover->close();
