@@ -10,6 +10,7 @@
 #include "model/keynames.h"
 #include "model/language.h"
 #include "model/messages.h"
+#include "onboarding/onboardingstate.h"
 #include "platform/clipboard.h"
 #include "platform/configfolder.h"
 #include "platform/keyboardhook.h"
@@ -143,6 +144,8 @@ void AppController::launch()
     }
     if (qEnvironmentVariable("TAVRENIX_OPEN_SETTINGS") == QStringLiteral("1"))
         m_settings.show();
+    if (onboarding::OnboardingWindow::opensAtLaunch(isSetupComplete()))
+        presentOnboarding();
     m_updates.schedule();
     tellNotLoaded();
 }
@@ -165,6 +168,8 @@ void AppController::installCallbacks()
         tellTaken(ids);
         emit m_settings.nav().takenShortcutsChanged();
     };
+    // The shortcut is tried on the onboarding's own text box.
+    m_engine.acceptsSelfEvents = [] { return onboarding::OnboardingWindow::isTryStepShowing; };
     m_engine.frontmostApp = [this] { return m_services.textAccess.frontmost.frontmost(); };
     auto &recorder = input::TriggerRecorder::shared();
     recorder.onStart = [this] {
@@ -188,6 +193,8 @@ void AppController::installCallbacks()
     m_updates.onChanged = [this] { refreshMenu(); };
     // The new version starts once this process has gone; the usual quit still asks about unsaved settings.
     m_updates.onInstalled = [this] { quit(); };
+    m_settings.nav().subscription = &m_subscription;
+    m_settings.nav().signIn = &m_signIn;
 }
 
 void AppController::reloadConfig()
@@ -276,7 +283,19 @@ void AppController::togglePaused()
 
 void AppController::reopen()
 {
-    m_settings.show();
+    if (isSetupComplete())
+        m_settings.show();
+    else
+        presentOnboarding();
+}
+
+void AppController::openLink(const QString &link)
+{
+    const std::optional<QString> token = settings::GatewaySignIn::tokenIn(link);
+    if (!token)
+        return;
+    m_settings.show(settings::SettingsNav::plan);
+    m_signIn.signIn(*token);
 }
 
 void AppController::quit()
@@ -286,6 +305,7 @@ void AppController::quit()
         refreshMenu(); // stays paused, as after Pause, until the user resumes
         return;
     }
+    onboarding::OnboardingWindow::isTerminating = true;
     QCoreApplication::quit();
 }
 
@@ -310,13 +330,24 @@ void AppController::applySettings(const Status &saved)
 
 bool AppController::isSetupComplete() const
 {
-    if (!m_services.permissions.accessibilityGranted())
-        return false;
-    for (const auto &row : m_providers.providers) {
-        if (row.keychainAccount && m_secrets.key(*row.keychainAccount))
-            return true;
-    }
-    return false;
+    return onboarding::OnboardingWindow::isReady(m_providers, m_services.permissions, m_secrets);
+}
+
+onboarding::OnboardingWindow &AppController::onboarding()
+{
+    if (!m_onboarding)
+        m_onboarding = std::make_unique<onboarding::OnboardingWindow>(m_settings.store(), m_services.permissions);
+    return *m_onboarding;
+}
+
+void AppController::presentOnboarding()
+{
+    QPointer<AppController> self(this);
+    onboarding().onClose = [self] {
+        if (self)
+            self->refreshMenu();
+    };
+    onboarding().show();
 }
 
 // MARK: Trigger events
@@ -387,6 +418,8 @@ void AppController::run(const Preset &preset, TextSource source)
                                                                     "mở phần cài đặt.")),
                                       HUDModel::Tone::failure),
                            6s);
+        presentOnboarding();
+        onboarding::OnboardingState::shared().setPage(onboarding::OnboardingState::source);
         return;
     }
     if (source == TextSource::selection) {
@@ -461,6 +494,11 @@ void AppController::refreshMenu()
                        : Language::pick(QStringLiteral("Resume (%1)"), QStringLiteral("Bật lại (%1)")))
                   .arg(rescueKeys()),
               this, [this] { togglePaused(); });
+    if (const bool ready = isSetupComplete(); !ready || advanced)
+        addAction(m_menu.get(),
+                  ready ? Language::pick(QStringLiteral("Open the walkthrough"), QStringLiteral("Mở lại hướng dẫn"))
+                        : Language::pick(QStringLiteral("Finish setting up"), QStringLiteral("Hoàn tất cài đặt")),
+                  this, [this] { presentOnboarding(); });
     if (advanced)
         addAdvancedMenu(m_menu.get());
     m_menu->addSeparator();

@@ -10,11 +10,14 @@
 #include "model/historystore.h"
 #include "model/keybinding.h"
 #include "model/presetstore.h"
+#include "onboarding/onboardingwindow.h"
 #include "presentation/chime.h"
 #include "providers/modelcatalog.h"
 #include "providers/providerrunner.h"
 #include "providers/providersconfig.h"
 #include "providers/secrets.h"
+#include "providers/subscription.h"
+#include "settings/gatewaysignin.h"
 #include "settings/settingswindow.h"
 
 #include <QList>
@@ -71,6 +74,8 @@ public:
     void togglePaused();
     /// Another launch of the application asked this one to come forward.
     void reopen();
+    /// A link handed to the application; the browser's sign-in link opens the Plan tab and signs in.
+    void openLink(const QString &link);
     /// Stops listening and quits, unless the user keeps unsaved settings open instead. Every quit comes here.
     void quit();
     /// After a save of the settings: reloads the configuration and says whether everything was saved.
@@ -84,6 +89,10 @@ public:
 
     /// Accessibility works and a provider row has a stored key.
     bool isSetupComplete() const;
+    /// Shows the onboarding window, refreshing the status menu when it closes.
+    void presentOnboarding();
+    /// The onboarding, made on first use.
+    onboarding::OnboardingWindow &onboarding();
     /// Rebuilds the status menu and icon from the current state.
     void refreshMenu();
     QMenu *statusMenu() const { return m_menu.get(); }
@@ -97,6 +106,7 @@ public:
     HistoryStore &history() { return m_history; }
     settings::SettingsWindow &settings() { return m_settings; }
     Updates &updates() { return m_updates; }
+    settings::GatewaySignIn &signIn() { return m_signIn; }
     const QList<KeyBinding> &bindings() const { return m_bindings; }
     const ProvidersConfig &providers() const { return m_providers; }
 
@@ -144,6 +154,8 @@ private:
     // After what its tabs borrow, so that an open test run ends before the network goes.
     settings::SettingsWindow m_settings{m_presets, m_appearance};
     presentation::Chime m_chime;
+    Subscription m_subscription{m_network, m_secrets};
+    settings::GatewaySignIn m_signIn{m_subscription, m_settings.store(), m_chime};
     RequestServices m_requestServices;
     QList<KeyBinding> m_bindings;
     // Bindings the user was told another program holds, since the engine last started or the bindings were loaded.
@@ -155,6 +167,7 @@ private:
     QTimer m_armTimer;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
+    std::unique_ptr<onboarding::OnboardingWindow> m_onboarding;
     Request *m_current = nullptr;
 };
 

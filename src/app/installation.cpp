@@ -146,7 +146,26 @@ Status install(const QString &source, const QString &destination)
 
     if (!writeDesktopEntry(destination))
         platform::log(QStringLiteral("không ghi được ") + desktopEntryPath());
+    else
+        becomeLinkHandler();
     return {};
+}
+
+void becomeLinkHandler()
+{
+    // The desktop's own tool keeps the user's handler list; without it the entry's MimeType line still
+    // offers the app as a handler.
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (tool.isEmpty())
+        return;
+    QProcess process;
+    process.start(tool, {QStringLiteral("default"), QFileInfo(desktopEntryPath()).fileName(),
+                         QStringLiteral("x-scheme-handler/tavrenix")});
+    if (!process.waitForFinished(5000) || process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished(1000);
+        platform::log(QStringLiteral("xdg-mime không đặt được app làm trình mở liên kết tavrenix"));
+    }
 }
 
 bool writeDesktopEntry(const QString &folder)

@@ -41,6 +41,8 @@ Status install(const QString &source, const QString &destination);
 
 /// Writes the desktop entry that starts `folder`'s executable and opens the app's links.
 bool writeDesktopEntry(const QString &folder);
+/// Makes the desktop entry the user's handler of tavrenix: links (through xdg-mime, when installed).
+void becomeLinkHandler();
 
 /// Starts a small script that waits for process `pid` (this one by default) to end and then starts
 /// `folder`'s executable. Not waited for.

@@ -77,14 +77,18 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("app.tavrenix"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // A link the desktop hands over, such as the browser's sign-in link.
+    const QString link = application.arguments().value(1);
+
     app::SingleInstance instance;
-    if (instance.handOverToRunningCopy())
+    if (instance.handOverToRunningCopy(link))
         return 0;
 
     LegacyMigration::run();
     LinuxServices services;
     app::AppController controller(services.app);
     instance.onReopen = [&controller] { controller.reopen(); };
+    instance.onOpen = [&controller](const QString &opened) { controller.openLink(opened); };
     // The session is ending: unsaved settings get the same question as a quit, and Cancel keeps the session.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &controller,
                      [&controller](QSessionManager &manager) {
@@ -96,5 +100,7 @@ int main(int argc, char **argv)
         logHudMessagesTo(hudLog);
 
     QTimer::singleShot(0, &controller, &app::AppController::launch);
+    if (!link.isEmpty())
+        QTimer::singleShot(0, &controller, [&controller, link] { controller.openLink(link); });
     return application.exec();
 }

@@ -7,6 +7,7 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,12 +22,29 @@ constexpr int connectTimeoutMs = 1000;
 // A copy that holds the lock may still be starting: how long a later launch keeps trying to reach it.
 constexpr auto handOverDeadline = 5s;
 constexpr unsigned long handOverRetryMs = 50;
-// Every message is one short line; a peer gets this long to send it.
-constexpr qint64 maxLineLength = 256;
+// Every message is one short line (a link fits); a peer gets this long to send it.
+constexpr qint64 maxLineLength = 4096;
 constexpr int connectionLifetimeMs = 1000;
 constexpr qsizetype maxOpenConnections = 8;
 constexpr int reopenCooldownMs = 500;
 const QByteArray reopenMessage = "reopen";
+const QByteArray openVerb = "open";
+
+// "open" and the link as given, with spaces, line breaks and anything outside ASCII percent-encoded (the
+// letter case of its host is left as it was).
+QByteArray messageFor(const QString &link)
+{
+    if (link.isEmpty())
+        return reopenMessage;
+    QByteArray message = openVerb + ' ';
+    for (const char byte : link.toUtf8()) {
+        if (byte > ' ' && byte < 0x7f)
+            message += byte;
+        else
+            message += '%' + QByteArray::number(uchar(byte), 16).rightJustified(2, '0').toUpper();
+    }
+    return message;
+}
 } // namespace
 
 SingleInstance::SingleInstance(QObject *parent) : QObject(parent)
@@ -61,7 +79,7 @@ QString SingleInstance::lockPath()
         .filePath(QStringLiteral("tavrenix.lock"));
 }
 
-bool SingleInstance::handOverToRunningCopy()
+bool SingleInstance::handOverToRunningCopy(const QString &link)
 {
     // Close-on-exec: a program this copy starts must not keep the lock after it ends.
     m_lockFile = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -76,7 +94,7 @@ bool SingleInstance::handOverToRunningCopy()
             QLocalSocket socket;
             socket.connectToServer(socketPath());
             if (socket.waitForConnected(connectTimeoutMs)) {
-                socket.write(reopenMessage + '\n');
+                socket.write(messageFor(link) + '\n');
                 socket.waitForBytesWritten(connectTimeoutMs);
                 socket.disconnectFromServer();
                 return true;
@@ -129,8 +147,14 @@ void SingleInstance::dispatch(const QByteArray &line)
     const qsizetype space = line.indexOf(' ');
     const QByteArray verb = space < 0 ? line : line.left(space);
     const QByteArray argument = space < 0 ? QByteArray() : line.mid(space + 1);
-    if (verb == reopenMessage && argument.isEmpty())
+    if (verb == reopenMessage && argument.isEmpty()) {
         requestReopen();
+    } else if (verb == openVerb && !argument.isEmpty()) {
+        const QString link = QString::fromLatin1(argument);
+        const QUrl parsed(link, QUrl::StrictMode);
+        if (parsed.isValid() && !parsed.scheme().isEmpty() && onOpen)
+            onOpen(link);
+    }
     // Anything else is not one of our messages and is dropped.
 }
 

@@ -21,12 +21,15 @@ public:
     /// The socket's and the lock file's paths.
     static QString socketPath();
     static QString lockPath();
-    /// True when another copy runs: it was told to reopen (when it answered in time) and this process should
-    /// exit. Otherwise this process becomes the running copy and calls `onReopen` when later launches ask.
-    bool handOverToRunningCopy();
+    /// True when another copy runs: it was told to open `link` when given, else to reopen (when it answered in
+    /// time), and this process should exit. Otherwise this process becomes the running copy and calls
+    /// `onReopen` or `onOpen` when later launches ask.
+    bool handOverToRunningCopy(const QString &link = QString());
 
     /// Called for a later launch; launches that arrive in quick succession are merged into one call.
     std::function<void()> onReopen;
+    /// Called for a later launch that was given a link to open, such as the browser's sign-in link.
+    std::function<void(const QString &)> onOpen;
 
 private:
     void receive();

@@ -80,6 +80,11 @@ void Keycap::setState(KeycapState state)
         return;
     const bool bounce = (state == KeycapState::selected) != (m_state == KeycapState::selected);
     m_state = state;
+    if (Motion::reduceMotion()) {
+        m_selected.jumpTo(selectedTarget(state));
+        m_free.jumpTo(freeTarget(state));
+        return;
+    }
     m_selected.animateTo(selectedTarget(state), stateSpring);
     m_free.animateTo(freeTarget(state), stateSpring);
     if (bounce) {

@@ -22,6 +22,14 @@ constexpr QRgb plateColor = 0x3355FF;
 constexpr qreal plateShadowOpacity = 0.35;
 constexpr qreal shadowRadiusRatio = 0.12;
 constexpr qreal shadowDropRatio = 0.06;
+// Springs `value` to `target`, or sets it at once when the desktop asks for reduced motion.
+void moveTo(SpringValue &value, qreal target, Spring spring, int delayMs = 0)
+{
+    if (Motion::reduceMotion())
+        value.jumpTo(target);
+    else
+        value.animateTo(target, spring, delayMs);
+}
 } // namespace
 
 LogoMark::LogoMark(qreal size, bool shown, QWidget *parent)
@@ -47,19 +55,19 @@ void LogoMark::setShown(bool shown)
         return;
     m_shown = shown;
     const qreal target = shown ? 1 : 0;
-    m_plate.animateTo(target, plateSpring);
-    m_backEntrance.animateTo(target, keyEntranceSpring, backDelayMs);
-    m_frontEntrance.animateTo(target, keyEntranceSpring, frontDelayMs);
+    moveTo(m_plate, target, plateSpring);
+    moveTo(m_backEntrance, target, keyEntranceSpring, backDelayMs);
+    moveTo(m_frontEntrance, target, keyEntranceSpring, frontDelayMs);
 }
 
 void LogoMark::setBackDown(bool down)
 {
-    m_backDown.animateTo(down ? 1 : 0, keyPressSpring);
+    moveTo(m_backDown, down ? 1 : 0, keyPressSpring);
 }
 
 void LogoMark::setFrontDown(bool down)
 {
-    m_frontDown.animateTo(down ? 1 : 0, keyPressSpring);
+    moveTo(m_frontDown, down ? 1 : 0, keyPressSpring);
 }
 
 bool LogoMark::isAnimating() const

@@ -126,7 +126,7 @@ QString updateNotWritable(const QString &path)
 
 QString switchAccountBody(const QString &current, const QString &incoming)
 {
-    return pick(QStringLiteral("This Mac uses ") + current + QStringLiteral(". A link just asked to switch it to ") + incoming
+    return pick(QStringLiteral("This computer uses ") + current + QStringLiteral(". A link just asked to switch it to ") + incoming
                     + QStringLiteral(". Only switch if you just signed in with that account yourself."),
                 QStringLiteral("Máy này đang dùng ") + current + QStringLiteral(". Một liên kết vừa muốn chuyển sang ")
                     + incoming + QStringLiteral(". Chỉ đổi nếu chính bạn vừa đăng nhập bằng tài khoản đó."));

@@ -3,6 +3,9 @@
 #include "builtinpresets.h"
 #include "language.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 QString Profession::rawValue(Value value)
 {
     switch (value) {
@@ -60,3 +63,38 @@ QString professionName(Profession::Value profession)
 }
 
 } // namespace L
+
+namespace {
+
+/// Whether a desktop entry named by one of `ids` (application ids, `*` matching any run of characters) is
+/// installed in the applications folders, tried in order.
+bool installed(const QStringList &ids)
+{
+    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    for (const QString &id : ids) {
+        for (const QString &folder : folders) {
+            if (!QDir(folder).entryList({id + QStringLiteral(".desktop")}, QDir::Files).isEmpty())
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+Profession::Value Profession::guess()
+{
+    static const QStringList developerApps{
+        QStringLiteral("code"),           QStringLiteral("code-oss"),        QStringLiteral("com.visualstudio.code"),
+        QStringLiteral("cursor"),         QStringLiteral("windsurf"),        QStringLiteral("dev.zed.Zed"),
+        QStringLiteral("dev.warp.Warp"),  QStringLiteral("jetbrains-idea*"), QStringLiteral("com.jetbrains.IntelliJ-IDEA*"),
+        QStringLiteral("jetbrains-goland"), QStringLiteral("com.jetbrains.GoLand"), QStringLiteral("jetbrains-pycharm*"),
+        QStringLiteral("com.jetbrains.PyCharm*"), QStringLiteral("org.jetbrains.*"), QStringLiteral("android-studio"),
+        QStringLiteral("com.google.AndroidStudio")};
+    static const QStringList designApps{QStringLiteral("figma-linux"), QStringLiteral("io.github.Figma_Linux.figma_linux")};
+    if (installed(developerApps))
+        return dev;
+    if (installed(designApps))
+        return designer;
+    return office;
+}

@@ -19,6 +19,9 @@ public:
     static std::optional<Value> fromRawValue(const QString &raw);
     /// The profession's own three built-in presets, built anew in the resolved language.
     static QList<Preset> presets(Value value);
+    /// A first guess from the installed applications: `dev` with a code editor or developer terminal, else
+    /// `designer` with a design tool, else `office`.
+    static Value guess();
 };
 
 namespace L {

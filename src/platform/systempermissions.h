@@ -19,6 +19,10 @@ public:
     virtual bool screenRecordingGranted() = 0;
     /// Asks the desktop for screen capture. Main thread; failures are silent.
     virtual void promptScreenRecording() = 0;
+    /// Whether an X11 display is reachable at all (a Wayland session without X11 has none).
+    virtual bool x11Session() = 0;
+    /// Whether toolkits are asked to expose their text to assistive technologies. Main thread.
+    virtual bool assistiveTextEnabled() = 0;
 };
 
 } // namespace platform

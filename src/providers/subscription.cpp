@@ -145,7 +145,16 @@ QUrl Subscription::connectURL() { return QUrl(root() + QStringLiteral("/auth/app
 QUrl Subscription::accountURL() { return QUrl(root() + QStringLiteral("/account")); }
 QUrl Subscription::plansURL() { return QUrl(root() + QStringLiteral("/plans")); }
 QUrl Subscription::supportURL() { return QUrl(root() + QStringLiteral("/support")); }
-QUrl Subscription::buyURL(const QString &plan) { return QUrl(root() + QStringLiteral("/buy?plan=") + plan); }
+QUrl Subscription::buyURL(const QString &plan)
+{
+    return QUrl(root() + QStringLiteral("/buy?plan=") + QString::fromLatin1(QUrl::toPercentEncoding(plan)));
+}
+
+bool Subscription::isWebAddress(const QUrl &url)
+{
+    return url.isValid() && !url.host().isEmpty()
+        && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+}
 
 QString Account::planName() const
 {
@@ -242,12 +251,19 @@ void Subscription::verify(const QString &token, std::function<void(std::optional
     });
 }
 
-void Subscription::adopt(const QString &token, const Account &account)
+bool Subscription::hasToken() const
 {
-    m_secrets.setKey(token.trimmed(), managedID);
+    return m_secrets.key(managedID).has_value();
+}
+
+bool Subscription::adopt(const QString &token, const Account &account)
+{
+    if (token.trimmed().isEmpty() || !m_secrets.setKey(token.trimmed(), managedID))
+        return false;
     m_account = account;
     m_error.reset();
     emit changed();
+    return true;
 }
 
 void Subscription::refresh(std::function<void()> done)

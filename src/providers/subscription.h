@@ -70,8 +70,10 @@ public:
     static QUrl accountURL();
     static QUrl plansURL();
     static QUrl supportURL();
-    /// The plan code is appended unchanged.
+    /// The purchase page of `plan`; the code is percent-encoded, so it can only ever be the one query value.
     static QUrl buyURL(const QString &plan);
+    /// Whether an address from the gateway's answers may be opened or loaded: http and https only.
+    static bool isWebAddress(const QUrl &url);
 
     /// An account answer: the account, or an empty optional for a JSON null; absent when it does not decode.
     static std::optional<std::optional<Account>> decodeAccount(const QByteArray &json);
@@ -84,12 +86,17 @@ public:
     const QList<Plan> &plans() const { return m_plans; }
     bool loading() const { return m_loading; }
     const std::optional<QString> &error() const { return m_error; }
+    /// Whether a gateway token is stored on this computer.
+    bool hasToken() const;
+    /// The network the client talks over, for the account picture.
+    QNetworkAccessManager &network() { return m_network; }
 
     /// Asks the gateway whom `token` (trimmed) belongs to; `done` gets the account, or absent on any
     /// failure, later. Changes nothing.
     void verify(const QString &token, std::function<void(std::optional<Account>)> done);
-    /// Stores the token and publishes the account.
-    void adopt(const QString &token, const Account &account);
+    /// Stores the token and publishes the account; false, publishing nothing, when the token could not be
+    /// stored.
+    bool adopt(const QString &token, const Account &account);
     /// Re-reads the account with the stored token; `done` runs when the answer is published.
     void refresh(std::function<void()> done = {});
     /// Fills the plans when there are none yet; `done` runs when they are published.

@@ -12,6 +12,8 @@ class Subscription;
 
 namespace settings {
 
+class GatewaySignIn;
+
 /// The tab the settings window shows; the view writes it when the user picks a tab, and callers that open
 /// the window at a tab write it too.
 class SettingsNav final : public QObject {
@@ -24,7 +26,8 @@ public:
 
     /// The key store that key fields write to at once, outside the store's Save; set by the application.
     Secrets *secrets = nullptr;
-    /// The gateway account shown beside the managed provider row; absent shows it as not activated.
+    /// The application's gateway client: the account of the Plan tab and of the managed provider row (absent
+    /// shows it as not activated).
     Subscription *subscription = nullptr;
 
     int section() const { return m_section; }
@@ -47,6 +50,8 @@ public:
     /// The ids of the shortcuts another program holds, for the Shortcuts tab to mark; set by the application,
     /// which emits `takenShortcutsChanged` when the set changes.
     std::function<QStringList()> takenShortcuts;
+    /// The application's browser sign-in, for the Plan tab; set by the application.
+    GatewaySignIn *signIn = nullptr;
 
 signals:
     void sectionChanged(int section);

@@ -8,6 +8,7 @@
 #include "presetssection.h"
 #include "providerssection.h"
 #include "settingsnav.h"
+#include "subscriptionsection.h"
 
 #include <QVBoxLayout>
 
@@ -25,7 +26,7 @@ constexpr std::array<TabBuilder, SettingsNav::sectionCount> builders{
     },
     [](SettingsStore &store, SettingsNav &nav, const SettingsServices &) { return buildShortcutsTab(store, nav); },
     buildProvidersTab,
-    nullptr, // plan
+    [](SettingsStore &store, SettingsNav &nav, const SettingsServices &) { return buildPlanTab(store, nav); },
 };
 
 QWidget *titleOnly(int section)
@@ -69,8 +70,10 @@ QWidget *buildTab(int section, SettingsStore &store, SettingsNav &nav, const Set
 {
     if (section < 0 || section >= SettingsNav::sectionCount)
         section = SettingsNav::presets;
-    if (const TabBuilder build = builders[std::size_t(section)])
-        return build(store, nav, services);
+    if (const TabBuilder build = builders[std::size_t(section)]) {
+        if (QWidget *tab = build(store, nav, services))
+            return tab;
+    }
     return titleOnly(section);
 }
 

@@ -6,6 +6,8 @@
 #include "providers/providererror.h"
 #include "providers/providerrunner.h"
 #include "settings/settingsnav.h"
+#include "providers/fakeaiserver.h"
+#include "providers/subscription.h"
 
 #include <QDir>
 #include <QMenu>
@@ -68,6 +70,9 @@ TEST_F(SettingsWiringTest, SettingsItemOpensTheWindowAndSaveAppliesTheConfigurat
 
 TEST_F(SettingsWiringTest, ReopenShowsTheSettingsAtTheTabLastShown)
 {
+    // With setup complete; until then a reopen presents the onboarding.
+    ASSERT_TRUE(ProvidersConfig::save({{serverRow()}}));
+    storeKey(QStringLiteral("test"), QStringLiteral("sk-test"));
     launch();
     controller->settings().show(SettingsNav::shortcuts);
     controller->settings().window()->hide();
@@ -105,6 +110,34 @@ TEST_F(SettingsWiringTest, AFailedRequestOffersTheTabThatHelps)
         EXPECT_TRUE(controller->settings().window()->isVisible());
         EXPECT_EQ(controller->settings().nav().section(), *c.tab);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsWiringTest, ASignInLinkOpensThePlanTabAndSignsIn)
+{
+    FakeAiServer gateway;
+    qputenv("TAVRENIX_GATEWAY", gateway.baseUrl().toUtf8());
+    gateway.route("/v1/me", FakeResponse::body(200, R"({"email":"an@example.com","name":"An","avatar_url":"",
+        "plan":"Pro","status":"active","remaining":1,"monthly_credits":10,"cancel_at_period_end":false,"tiers":[]})"));
+    gateway.route("/v1/plans", FakeResponse::body(200, "[]"));
+    launch();
+    controller->openLink(QStringLiteral("tavrenix://elsewhere?token=t"));
+    EXPECT_FALSE(controller->settings().window() && controller->settings().window()->isVisible());
+
+    QList<QUrl> opened;
+    controller->signIn().openUrl = [&](const QUrl &url) { opened << url; };
+    controller->signIn().start();
+    controller->openLink(QStringLiteral("tavrenix://activate?token=tok-1"));
+    ASSERT_TRUE(waitFor([&] { return controller->settings().window() && controller->settings().window()->isVisible(); }));
+    EXPECT_EQ(controller->settings().nav().section(), SettingsNav::plan);
+    EXPECT_TRUE(waitFor([&] { return hud().model().subtitle == QStringLiteral("Activated"); }));
+    EXPECT_TRUE(std::any_of(controller->providers().providers.begin(), controller->providers().providers.end(),
+                            [](const ProviderConfig &row) { return row.id == Subscription::managedID; }));
+    EXPECT_EQ(opened, QList<QUrl>{Subscription::connectURL()});
+    qunsetenv("TAVRENIX_GATEWAY");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "app/singleinstance.h"
+#include "settings/gatewaysignin.h"
 #include "input/childprocess.h"
 #include "support/temphome.h"
 #include "support/waitfor.h"
@@ -147,6 +148,54 @@ TEST_F(SingleInstanceTest, AnythingButOneShortMessageIsDropped)
 
     auto proper = send("reopen\n");
     EXPECT_TRUE(waitFor([&] { return reopened == 1; }));
+}
+
+TEST_F(SingleInstanceTest, ALaterLaunchHandsItsLinkToTheRunningCopy)
+{
+    app::SingleInstance running;
+    QStringList links;
+    int reopened = 0;
+    running.onOpen = [&](const QString &link) { links << link; };
+    running.onReopen = [&] { ++reopened; };
+    ASSERT_FALSE(running.handOverToRunningCopy());
+
+    const QString signIn = QStringLiteral("tavrenix://activate?token=t%2B1%20x&then=1");
+    const QString spaced = QStringLiteral("tavrenix://Activate?token=with space\n");
+    for (const QString &link : {signIn, spaced}) {
+        ChildProcess later(QStringLiteral(TVX_SINGLE_INSTANCE_COPY), {QStringLiteral("--link"), link},
+                           QProcessEnvironment::systemEnvironment());
+        ASSERT_TRUE(waitFor([&] { return later.process().state() == QProcess::NotRunning; }));
+        EXPECT_TRUE(later.lines().contains("handed over"));
+    }
+    ASSERT_TRUE(waitFor([&] { return links.size() == 2; }));
+    EXPECT_EQ(links[0], signIn);
+    EXPECT_EQ(settings::GatewaySignIn::tokenIn(links[0]), QStringLiteral("t+1 x"));
+    // The host keeps its letter case on the way, so a look-alike is still not a sign-in link.
+    EXPECT_EQ(links[1], QStringLiteral("tavrenix://Activate?token=with%20space%0A"));
+    EXPECT_FALSE(settings::GatewaySignIn::tokenIn(links[1]));
+    EXPECT_EQ(reopened, 0);
+}
+
+TEST_F(SingleInstanceTest, MalformedOrOversizedLinksAreDroppedAndTheCopyKeepsListening)
+{
+    app::SingleInstance running;
+    QStringList links;
+    running.onOpen = [&](const QString &link) { links << link; };
+    ASSERT_FALSE(running.handOverToRunningCopy());
+
+    const QByteArray cases[] = {"open\n", "open \n", "open no-scheme\n", "open tavrenix://activate?token=%zz\n",
+                                "open " + QByteArray(5000, 'a') + "\n", "OPEN tavrenix://activate?token=t\n",
+                                QByteArray("open tavrenix://activate?token=t") + '\0' + "x\n"};
+    for (const QByteArray &bytes : cases) {
+        SCOPED_TRACE(bytes.left(40).toStdString());
+        auto peer = send(bytes);
+        EXPECT_TRUE(waitFor([&] { return peer->state() == QLocalSocket::UnconnectedState; }, 10s));
+    }
+    EXPECT_TRUE(links.isEmpty());
+
+    auto proper = send("open tavrenix://activate?token=t\n");
+    ASSERT_TRUE(waitFor([&] { return links.size() == 1; }));
+    EXPECT_EQ(links.first(), QStringLiteral("tavrenix://activate?token=t"));
 }
 
 } // namespace

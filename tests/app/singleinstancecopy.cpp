@@ -1,7 +1,7 @@
 // A stand-in for the application's start-up: decides with SingleInstance whether to run, prints "running"
 // or "handed over", and while running prints "reopened" for every reopen it is asked for. With "--on-go" it
 // prints "ready" and decides only once its standard input says "go", so that two copies decide at the same
-// moment.
+// moment. With "--link <text>" it hands that link over instead of asking to reopen.
 #include "app/singleinstance.h"
 
 #include <QCoreApplication>
@@ -19,7 +19,9 @@ int main(int argc, char **argv)
         if (!std::fgets(line, sizeof line, stdin))
             return 1;
     }
-    if (instance.handOverToRunningCopy()) {
+    const QStringList arguments = application.arguments();
+    const qsizetype linkAt = arguments.indexOf(QStringLiteral("--link"));
+    if (instance.handOverToRunningCopy(linkAt > 0 ? arguments.value(linkAt + 1) : QString())) {
         std::printf("handed over\n");
         return 0;
     }

@@ -74,11 +74,16 @@ TEST_F(StatusMenuTest, OrderAndTitlesFollowAdvancedOptionsAndSetup)
         {"plain, setup complete", false, true, true,
          QStringList{"Close all result cards", "Settings…", "—", "History (0) ▸", "—", pause} + tail},
         {"plain, no key stored", false, true, false,
-         QStringList{"Close all result cards", "Settings…", "—", "History (0) ▸", "—", pause} + tail},
+         QStringList{"Close all result cards", "Settings…", "—", "History (0) ▸", "—", pause, "Finish setting up"} + tail},
+        {"advanced, setup complete", true, true, true,
+         QStringList{"(Listening)", "(   Double-tap left Alt → opens the presets)",
+                     "(   Double-tap left Shift → opens the presets)", "—", "Close all result cards", "Settings…", "—",
+                     "History (0) ▸", "—", pause, "Open the walkthrough", "Advanced ▸"}
+             + tail},
         {"advanced, without accessibility", true, false, true,
          QStringList{"(Paused)", "(   Double-tap left Alt → opens the presets)",
                      "(   Double-tap left Shift → opens the presets)", "—", "Close all result cards", "Settings…", "—",
-                     "History (0) ▸", "—", resume, "Advanced ▸"}
+                     "History (0) ▸", "—", resume, "Finish setting up", "Advanced ▸"}
              + tail},
     };
     for (const Case &c : cases) {

@@ -145,7 +145,9 @@ TEST_F(TriggerHandlingTest, BrokenDocumentsAreToldAtLaunchAndReloadAndKeptAsThey
 
 TEST_F(TriggerHandlingTest, LaunchLeavesAnUnchangedSettingsFileAlone)
 {
-    const QByteArray settings = "; written by hand\n[General]\npreviewPosition=topLeft\nappearance=dark\nmine=1\n";
+    // With the onboarding put off: an open onboarding window stores its page in this file.
+    const QByteArray settings =
+        "; written by hand\n[General]\npreviewPosition=topLeft\nappearance=dark\nmine=1\nonboardingSnoozed=true\n";
     writeFile(platform::UserDefaults::filePath(), settings);
     launch();
     controller->reloadConfig();
@@ -429,9 +431,14 @@ TEST_F(TriggerHandlingTest, AWriteThatChangedTheDocumentIsToldAsItIsAndNeverPast
 
 TEST_F(TriggerHandlingTest, AnAnswerTooLongToDeliverChangesNothing)
 {
-    const QString huge(1024 * 1024 + 1, QLatin1Char('x'));
-    server->route("/v1/chat/completions",
-                  FakeResponse().then(fakeai::openAIDelta(huge)).then(fakeai::openAIFinish("stop")));
+    // Four pieces, so that no single line of the stream reaches the stream's own line limit.
+    const QString quarter(256 * 1024, QLatin1Char('x'));
+    server->route("/v1/chat/completions", FakeResponse()
+                                              .then(fakeai::openAIDelta(quarter))
+                                              .then(fakeai::openAIDelta(quarter))
+                                              .then(fakeai::openAIDelta(quarter))
+                                              .then(fakeai::openAIDelta(quarter + QLatin1Char('x')))
+                                              .then(fakeai::openAIFinish("stop")));
     launchWithPresets();
     auto field = focusEditor(QStringLiteral("a draft"), QStringLiteral("draft"));
     clipboard.setText(QStringLiteral("before"));

@@ -188,6 +188,21 @@ TEST_F(DesignTest, KeycapSizesFollowTheLabel)
     EXPECT_GT(modifier.faceRect().width(), 22);
 }
 
+TEST_F(DesignTest, KeysAndTheMarkChangeAtOnceWithReducedMotion)
+{
+    Motion::setReduceMotion(true);
+    Keycap key("A", KeycapState::plain, 30);
+    LogoMark mark(40, false);
+    key.setState(KeycapState::selected);
+    mark.setShown(true);
+    mark.setBackDown(true);
+    mark.setFrontDown(true);
+    EXPECT_FALSE(key.isAnimating());
+    EXPECT_FALSE(mark.isAnimating());
+    EXPECT_TRUE(Motion::isSettled());
+    Motion::setReduceMotion(false);
+}
+
 TEST_F(DesignTest, KeycapStateChangesBounceOnlyAroundSelected)
 {
     QWidget window;

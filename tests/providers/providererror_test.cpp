@@ -148,10 +148,10 @@ TEST_F(ProviderErrorTest, GatewayAddresses)
 {
     struct Case { const char *gateway; const char *api; const char *support; const char *buy; };
     const Case cases[] = {
-        {"https://gw.example", "https://gw.example/v1", "https://gw.example/support", "https://gw.example/buy?plan=pro+1"},
-        {"https://gw.example/", "https://gw.example/v1", "https://gw.example/support", "https://gw.example/buy?plan=pro+1"},
-        {"https://gw.example//", "https://gw.example//v1", "https://gw.example//support", "https://gw.example//buy?plan=pro+1"},
-        {"", "/v1", "/support", "/buy?plan=pro+1"},
+        {"https://gw.example", "https://gw.example/v1", "https://gw.example/support", "https://gw.example/buy?plan=pro%2B1"},
+        {"https://gw.example/", "https://gw.example/v1", "https://gw.example/support", "https://gw.example/buy?plan=pro%2B1"},
+        {"https://gw.example//", "https://gw.example//v1", "https://gw.example//support", "https://gw.example//buy?plan=pro%2B1"},
+        {"", "/v1", "/support", "/buy?plan=pro%2B1"},
     };
     for (const Case &c : cases) {
         qputenv("TAVRENIX_GATEWAY", c.gateway);

@@ -11,9 +11,13 @@ public:
     void promptAccessibility() override { ++accessibilityPrompts; }
     bool screenRecordingGranted() override { return screenRecording; }
     void promptScreenRecording() override { ++screenRecordingPrompts; }
+    bool x11Session() override { return x11; }
+    bool assistiveTextEnabled() override { return assistiveText; }
 
     bool accessibility = false;
     bool screenRecording = true;
+    bool x11 = true;
+    bool assistiveText = true;
     int accessibilityPrompts = 0;
     int screenRecordingPrompts = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusVariant>
 
 namespace platform {
@@ -12,6 +13,21 @@ namespace platform {
 bool X11SessionPermissions::accessibilityGranted()
 {
     return X11KeyboardHook::displaySupportsHook();
+}
+
+bool X11SessionPermissions::x11Session()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+bool X11SessionPermissions::assistiveTextEnabled()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("Get"));
+    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+    const QDBusReply<QDBusVariant> reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 500);
+    return reply.isValid() && reply.value().variant().toBool();
 }
 
 void X11SessionPermissions::promptAccessibility()

@@ -13,6 +13,8 @@ public:
     void promptAccessibility() override;
     bool screenRecordingGranted() override { return true; }
     void promptScreenRecording() override {}
+    bool x11Session() override;
+    bool assistiveTextEnabled() override;
 };
 
 } // namespace platform

@@ -1,0 +1,96 @@
+#include "onboardingpieces.h"
+
+#include "design/containers.h"
+#include "design/drawing.h"
+#include "design/palette.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace onboarding {
+
+namespace {
+constexpr design::Spring railSpring{0.7, 1.0};
+constexpr qreal railTitlePoints = 11;
+constexpr qreal railGap = 8;
+constexpr qreal barHeight = 3;
+constexpr qreal titleToBar = 6;
+} // namespace
+
+Heading::Heading(const QString &title, const QString &subtitle, QWidget *parent) : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    QFont titleFont = design::uiFont(28, QFont::Black);
+    titleFont.setStretch(QFont::Expanded);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
+    auto *titleLabel = new design::TextLabel(title, design::Palette::ink, titleFont, this);
+    titleLabel->setAccessibleName(title);
+    column->addWidget(titleLabel);
+    if (!subtitle.isEmpty()) {
+        auto *subtitleLabel = new design::TextLabel(subtitle, design::Palette::muted, design::uiFont(14), this);
+        subtitleLabel->setWordWrap(true);
+        subtitleLabel->setMaximumWidth(560);
+        subtitleLabel->setAccessibleName(subtitle);
+        column->addWidget(subtitleLabel);
+        design::reveal(subtitleLabel, 1, 18);
+    }
+    design::reveal(titleLabel, 0, 18);
+}
+
+StepRail::StepRail(const QStringList &titles, int current, QWidget *parent)
+    : QWidget(parent), m_titles(titles), m_current(current)
+{
+    for (int i = 0; i < titles.size(); ++i) {
+        m_fill.push_back(std::make_unique<design::SpringValue>(i <= current ? 1 : 0));
+        connect(m_fill.back().get(), &design::SpringValue::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+    setAccessibleName(titles.value(current));
+}
+
+void StepRail::setCurrent(int current)
+{
+    m_current = current;
+    for (int i = 0; i < int(m_fill.size()); ++i)
+        m_fill[i]->animateTo(i <= current ? 1 : 0, railSpring);
+    setAccessibleName(m_titles.value(current));
+    update();
+}
+
+QSize StepRail::sizeHint() const
+{
+    return {380, int(QFontMetricsF(design::uiFont(railTitlePoints)).height() + titleToBar + barHeight + 1)};
+}
+
+void StepRail::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int count = int(m_titles.size());
+    if (count == 0)
+        return;
+    const qreal stepWidth = (width() - railGap * (count - 1)) / count;
+    const qreal barTop = height() - barHeight;
+    for (int i = 0; i < count; ++i) {
+        const qreal x = i * (stepWidth + railGap);
+        const bool isCurrent = i == m_current;
+        painter.setFont(design::uiFont(railTitlePoints, isCurrent ? QFont::DemiBold : QFont::Normal));
+        painter.setPen((isCurrent ? design::Palette::ink : i < m_current ? design::Palette::muted : design::Palette::faint).in(this));
+        const QRectF titleBox(x, 0, stepWidth, barTop - titleToBar);
+        painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
+                         painter.fontMetrics().elidedText(m_titles[i], Qt::ElideRight, int(stepWidth)));
+        const QRectF bar(x, barTop, stepWidth, barHeight);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(design::Palette::line.in(this));
+        painter.drawRoundedRect(bar, barHeight / 2, barHeight / 2);
+        const qreal fill = std::clamp(m_fill[i]->value(), 0.0, 1.0);
+        if (fill > 0) {
+            painter.setBrush(design::Palette::accent.in(this));
+            painter.drawRoundedRect(QRectF(x, barTop, stepWidth * fill, barHeight), barHeight / 2, barHeight / 2);
+        }
+    }
+}
+
+} // namespace onboarding

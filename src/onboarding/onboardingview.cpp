@@ -1,0 +1,338 @@
+#include "onboardingview.h"
+
+#include "design/buttons.h"
+#include "design/drawing.h"
+#include "design/motion.h"
+#include "design/palette.h"
+#include "glow.h"
+#include "hero.h"
+#include "model/language.h"
+#include "onboardingpieces.h"
+#include "onboardingstate.h"
+#include "permissionpage.h"
+#include "platform/systempermissions.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace onboarding {
+
+namespace {
+
+constexpr design::Spring pageSpring{0.6, 0.85};
+constexpr design::Spring buttonSpring{0.4, 1};
+constexpr QMargins pagePadding{44, 30, 44, 20};
+constexpr qreal slideDistance = 56;
+constexpr int railWidth = 380;
+constexpr int railClearance = 12;
+
+QStringList stepTitles()
+{
+    return {Language::pick(QStringLiteral("Start"), QStringLiteral("Bắt đầu")),
+            Language::pick(QStringLiteral("Permission"), QStringLiteral("Quyền")),
+            Language::pick(QStringLiteral("Source"), QStringLiteral("Nguồn")),
+            Language::pick(QStringLiteral("Your work"), QStringLiteral("Công việc")),
+            Language::pick(QStringLiteral("Try it"), QStringLiteral("Thử"))};
+}
+
+/// The footer's ground: a translucent surface with a rule along its top, the step rail centred over the row,
+/// moved left of the buttons on the right when they would meet.
+class Footer : public QWidget {
+public:
+    explicit Footer(QWidget *parent) : QWidget(parent) {}
+    StepRail *rail = nullptr;
+    QWidget *leftButton = nullptr;
+    QList<QWidget *> rightButtons;
+
+    void watch()
+    {
+        for (QWidget *button : rightButtons)
+            button->installEventFilter(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), design::Palette::raised.in(this, 0.85));
+        painter.fillRect(QRect(0, 0, width(), 1), design::Palette::line.in(this));
+    }
+    void resizeEvent(QResizeEvent *) override { placeRail(); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show
+            || event->type() == QEvent::Hide)
+            placeRail();
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    void placeRail()
+    {
+        if (!rail)
+            return;
+        int right = width();
+        for (const QWidget *button : rightButtons)
+            if (button->isVisibleTo(this))
+                right = std::min(right, button->x() - railClearance);
+        const int left = leftButton ? leftButton->geometry().right() + railClearance : 0;
+        int x = (width() - railWidth) / 2;
+        x = std::max(left, std::min(x, right - railWidth));
+        const int height = rail->sizeHint().height();
+        rail->setGeometry(x, (this->height() - height) / 2, std::min(railWidth, right - x), height);
+    }
+};
+
+} // namespace
+
+OnboardingView::OnboardingView(SettingsStore &store, platform::SystemPermissions &permissions, Actions actions,
+                               QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_permissions(permissions)
+    , m_actions(std::move(actions))
+    , m_accessibility(input::Permission::Kind::accessibility, permissions)
+    , m_screenRecording(input::Permission::Kind::screenRecording, permissions)
+    , m_trusted(permissions.accessibilityGranted())
+    , m_canRecord(permissions.screenRecordingGranted())
+{
+    // No settings pane to open on this desktop: the instructions show on the page itself.
+    const auto showOnPage = [this](const QString &text) {
+        if (m_permissionPage)
+            m_permissionPage->showInstructions(text);
+    };
+    m_accessibility.showInstructions = showOnPage;
+    m_screenRecording.showInstructions = showOnPage;
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_pageArea = new QWidget(this);
+    column->addWidget(m_pageArea, 1);
+    column->addWidget(buildFooter());
+
+    // Return presses the default button from anywhere in the window.
+    setFocusPolicy(Qt::StrongFocus);
+    m_poll.setInterval(1000);
+    connect(&m_poll, &QTimer::timeout, this, &OnboardingView::pollPermissions);
+    // The glow lies under the pages and drifts with them.
+    m_glow = new Glow(OnboardingState::shared().page(), this);
+    m_glow->lower();
+    connect(&OnboardingState::shared(), &OnboardingState::pageChanged, this, [this](int page) { showPage(page, true); });
+    showPage(OnboardingState::shared().page(), false);
+}
+
+QWidget *OnboardingView::buildFooter()
+{
+    auto *footer = new Footer(this);
+    auto *row = new QHBoxLayout(footer);
+    row->setContentsMargins(20, 13, 20, 13);
+    row->setSpacing(12);
+    m_later = new design::TextButton(Language::pick(QStringLiteral("Later"), QStringLiteral("Để sau")), footer);
+    m_back = new design::TextButton(Language::pick(QStringLiteral("Back"), QStringLiteral("Quay lại")), footer);
+    m_next = new design::PillButton(Language::pick(QStringLiteral("Next"), QStringLiteral("Tiếp")), QString(), true, footer);
+    m_done = new design::PillButton(Language::pick(QStringLiteral("Done"), QStringLiteral("Xong")), QString(), false, footer);
+    for (QAbstractButton *button : {static_cast<QAbstractButton *>(m_later), static_cast<QAbstractButton *>(m_back),
+                                    static_cast<QAbstractButton *>(m_next), static_cast<QAbstractButton *>(m_done)})
+        button->setAccessibleName(button->text());
+    row->addWidget(m_later);
+    row->addStretch();
+    row->addWidget(m_back);
+    row->addWidget(m_next);
+    row->addWidget(m_done);
+    m_rail = new StepRail(stepTitles(), OnboardingState::shared().page(), footer);
+    footer->rail = m_rail;
+    footer->leftButton = m_later;
+    footer->rightButtons = {m_back, m_next, m_done};
+    footer->watch();
+    m_rail->lower();
+
+    connect(m_later, &QAbstractButton::clicked, this, [this] { m_actions.onSnooze(); });
+    connect(m_back, &QAbstractButton::clicked, this, [this] { goTo(OnboardingState::shared().page() - 1); });
+    connect(m_next, &QAbstractButton::clicked, this, &OnboardingView::pressNext);
+    connect(m_done, &QAbstractButton::clicked, this, &OnboardingView::pressNext);
+    return footer;
+}
+
+void OnboardingView::goTo(int target)
+{
+    m_forward = OnboardingState::shared().page() < target;
+    // A hop through the event loop, so that the slide already sees the new direction.
+    QTimer::singleShot(0, this, [target] { OnboardingState::shared().setPage(target); });
+}
+
+void OnboardingView::pressNext()
+{
+    const int page = OnboardingState::shared().page();
+    if (page == OnboardingState::lastPage) {
+        m_actions.onFinish();
+        return;
+    }
+    goTo(page + 1);
+}
+
+void OnboardingView::pollPermissions()
+{
+    const bool trusted = m_permissions.accessibilityGranted();
+    const bool canRecord = m_permissions.screenRecordingGranted();
+    if ((trusted && !m_trusted) || (canRecord && !m_canRecord))
+        m_actions.onGranted();
+    if (trusted == m_trusted && canRecord == m_canRecord)
+        return;
+    m_trusted = trusted;
+    m_canRecord = canRecord;
+    if (m_permissionPage)
+        m_permissionPage->setGranted(trusted, canRecord);
+    updateFooter();
+}
+
+void OnboardingView::requestAccessibility()
+{
+    m_accessibility.request();
+    if (m_permissionPage)
+        m_permissionPage->setAssistiveText(m_permissions.assistiveTextEnabled());
+    // Bound to the view, not the page: the check still runs when the user has moved on.
+    QTimer::singleShot(stuckAfterMs, this, [this] {
+        if (m_permStuck || m_permissions.accessibilityGranted())
+            return;
+        m_permStuck = true;
+        if (m_permissionPage)
+            m_permissionPage->setStuck();
+    });
+}
+
+QWidget *OnboardingView::makePage(int page)
+{
+    switch (page) {
+    case OnboardingState::permission: {
+        auto *permissionPage = new PermissionPage(
+            {m_trusted, m_canRecord, m_permStuck, m_permissions.x11Session(), m_permissions.assistiveTextEnabled()},
+            m_pageArea);
+        connect(permissionPage, &PermissionPage::allowAccessibility, this, &OnboardingView::requestAccessibility);
+        connect(permissionPage, &PermissionPage::allowScreenRecording, this, [this] { m_screenRecording.request(); });
+        m_permissionPage = permissionPage;
+        return permissionPage;
+    }
+    case OnboardingState::source:
+        return titledPage(Language::pick(QStringLiteral("Connect an AI"), QStringLiteral("Kết nối AI")));
+    case OnboardingState::role:
+        return titledPage(Language::pick(QStringLiteral("What do you do?"), QStringLiteral("Bạn làm công việc gì?")));
+    case OnboardingState::tryIt:
+        return titledPage(Language::pick(QStringLiteral("Try it"), QStringLiteral("Thử")));
+    default:
+        return new Hero(nullptr, m_pageArea);
+    }
+}
+
+QWidget *OnboardingView::titledPage(const QString &title)
+{
+    auto *page = new QWidget(m_pageArea);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new Heading(title, QString(), page));
+    column->addStretch();
+    return page;
+}
+
+void OnboardingView::placePage(QWidget *page) const
+{
+    page->setGeometry(m_pageArea->rect().marginsRemoved(pagePadding));
+}
+
+void OnboardingView::showPage(int page, bool animated)
+{
+    QWidget *previous = m_page;
+    m_glow->setPage(page);
+    m_page = makePage(page);
+    placePage(m_page);
+    m_page->show();
+    if (previous) {
+        if (animated) {
+            // Forwards the new page comes in from the right and the old one leaves to the left; backwards the
+            // reverse. Reduce motion cross-fades in place.
+            const bool still = design::Motion::reduceMotion();
+            const qreal shift = still ? 0 : (m_forward ? slideDistance : -slideDistance);
+            design::Pose in{0, still ? 0.0 : 12.0, QPointF(shift, 0)};
+            design::Pose out{0, still ? 0.0 : 12.0, QPointF(-shift, 0)};
+            auto *incoming = design::WidgetMotion::of(m_page);
+            incoming->setHiddenPose(in);
+            incoming->jumpTo(0);
+            incoming->animateTo(1, pageSpring);
+            auto *outgoing = design::WidgetMotion::of(previous);
+            outgoing->setHiddenPose(out);
+            outgoing->animateTo(0, pageSpring, 0, [previous] { previous->deleteLater(); });
+        } else {
+            delete previous;
+        }
+    }
+    updateFooter();
+}
+
+void OnboardingView::updateFooter()
+{
+    const int page = OnboardingState::shared().page();
+    const bool backShown = page >= OnboardingState::permission;
+    if (backShown != m_back->isVisibleTo(this) || !isVisible()) {
+        if (backShown && isVisible())
+            design::BlurFade::show(m_back, buttonSpring);
+        else if (isVisible())
+            design::BlurFade::hide(m_back, buttonSpring);
+        else
+            m_back->setVisible(backShown);
+    }
+    m_next->setVisible(page != OnboardingState::lastPage);
+    m_done->setVisible(page == OnboardingState::lastPage);
+    const bool blocked = page == OnboardingState::permission && !m_trusted;
+    m_next->setEnabled(!blocked);
+    m_next->setToolTip(blocked ? Language::pick(QStringLiteral("Turn on Accessibility first to continue."),
+                                                QStringLiteral("Bật quyền Trợ năng trước rồi mới đi tiếp được."))
+                               : QString());
+    if (m_rail->current() != page)
+        m_rail->setCurrent(page);
+}
+
+void OnboardingView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), design::Palette::surface.in(this));
+}
+
+void OnboardingView::keyPressEvent(QKeyEvent *event)
+{
+    // Return presses the default button while it can be pressed.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        for (design::PillButton *button : {m_next, m_done}) {
+            if (button->isVisibleTo(this) && button->isEnabled()) {
+                button->click();
+                return;
+            }
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void OnboardingView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_poll.start();
+    updateFooter();
+}
+
+void OnboardingView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_poll.stop();
+}
+
+void OnboardingView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_glow->setGeometry(rect());
+    for (QWidget *page : m_pageArea->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        placePage(page);
+}
+
+} // namespace onboarding

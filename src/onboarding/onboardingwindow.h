@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+class Secrets;
+class SettingsStore;
+struct ProvidersConfig;
+
+namespace platform {
+class SystemPermissions;
+}
+
+namespace onboarding {
+
+class OnboardingView;
+
+/// The first-run window: decides the page it opens on, builds it once and hides it on every close, and carries
+/// out Later, Done and a newly granted permission. The application keeps one for the life of the process and
+/// shares the settings window's editing store with it, so both hold one set of unsaved edits. Main thread.
+class OnboardingWindow final : public QObject {
+    Q_OBJECT
+public:
+    OnboardingWindow(SettingsStore &store, platform::SystemPermissions &permissions, QObject *parent = nullptr);
+    ~OnboardingWindow() override;
+
+    /// Runs at the end of every close.
+    std::function<void()> onClose;
+
+    /// Builds the window on the first call, re-shows it afterwards, and brings it to the front. A store without
+    /// unsaved edits is reloaded first.
+    void show();
+
+    /// Absent until the first show(); then the same window, hidden on close.
+    QWidget *window() const;
+    OnboardingView *view() const { return m_view; }
+
+    /// True exactly while the try-it page is the page of an open window: the trigger engine then acts on our
+    /// own key events, so the shortcut can be tried on the page's text box.
+    static inline bool isTryStepShowing = false;
+    /// Set once the application has agreed to quit: a close from then on keeps the resume step.
+    static inline bool isTerminating = false;
+
+    /// The page stored while the window was open, when a quit interrupted it.
+    static std::optional<int> resumeStep();
+    /// The page a new window opens on: the resume step brought into the pages' range, and the permission page
+    /// instead of a later one while Accessibility is missing.
+    static int startPage(std::optional<int> resumeStep, bool trusted);
+    /// Accessibility works and some provider row's key account holds a stored key (enabled or not).
+    static bool isReady(const ProvidersConfig &providers, platform::SystemPermissions &permissions,
+                        const Secrets &secrets);
+    /// Whether the launch opens the window: a quit interrupted it, or setup is not complete and was not put
+    /// off with Later; otherwise only when TAVRENIX_OPEN_ONBOARDING is "1".
+    static bool opensAtLaunch(bool ready);
+
+private:
+    class Frame;
+
+    void create();
+    void snooze();
+    void finish();
+    void granted();
+    /// The work common to every close.
+    void cleanUp();
+
+    SettingsStore &m_store;
+    platform::SystemPermissions &m_permissions;
+    std::unique_ptr<Frame> m_window;
+    OnboardingView *m_view = nullptr;
+};
+
+} // namespace onboarding

@@ -1,0 +1,508 @@
+#include "design/buttons.h"
+#include "design/containers.h"
+#include "design/controls.h"
+#include "design/motion.h"
+#include "design/palette.h"
+#include "input/triggerrecorder.h"
+#include "model/language.h"
+#include "model/presetstore.h"
+#include "onboarding/onboardingpieces.h"
+#include "onboarding/onboardingstate.h"
+#include "onboarding/onboardingview.h"
+#include "onboarding/onboardingwindow.h"
+#include "onboarding/permissionpage.h"
+#include "onboarding/switchhint.h"
+#include "platform/fake/fakemachinecrypto.h"
+#include "platform/fake/fakesystempermissions.h"
+#include "platform/launchatlogin.h"
+#include "platform/userdefaults.h"
+#include "providers/providersconfig.h"
+#include "providers/secrets.h"
+#include "settings/settingsstore.h"
+#include "support/temphome.h"
+#include "support/waitfor.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QTest>
+
+using onboarding::OnboardingState;
+using onboarding::OnboardingView;
+using onboarding::OnboardingWindow;
+namespace UserDefaults = platform::UserDefaults;
+namespace Key = platform::DefaultsKey;
+
+namespace {
+
+class OnboardingTest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        Language::setResolved(Language::english);
+        OnboardingWindow::isTryStepShowing = false;
+        OnboardingWindow::isTerminating = false;
+        permissions.accessibility = true;
+        inUse.load();
+        store = std::make_unique<SettingsStore>(inUse);
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        store.reset();
+        OnboardingWindow::isTerminating = false;
+        design::Motion::setReduceMotion(false);
+        TempHomeTest::TearDown();
+    }
+
+    OnboardingWindow &open()
+    {
+        controller = std::make_unique<OnboardingWindow>(*store, permissions);
+        controller->onClose = [this] { ++closes; };
+        controller->show();
+        return *controller;
+    }
+    OnboardingView &view() { return *controller->view(); }
+    QWidget *window() { return controller->window(); }
+    static int page() { return OnboardingState::shared().page(); }
+    static std::optional<int> storedStep() { return OnboardingWindow::resumeStep(); }
+    /// Waits for a page change made through the event loop and for its slide to end.
+    static bool settleOn(int target)
+    {
+        return waitFor([&] { return page() == target && design::Motion::isSettled(); });
+    }
+    static void pressReturn(QWidget *widget)
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(widget, &press);
+    }
+    bool visible(QWidget *widget) { return widget->isVisibleTo(window()); }
+
+    platform::FakeSystemPermissions permissions;
+    platform::FakeMachineCrypto crypto;
+    PresetStore inUse;
+    std::unique_ptr<SettingsStore> store;
+    std::unique_ptr<OnboardingWindow> controller;
+    int closes = 0;
+};
+
+TEST_F(OnboardingTest, StartPageFollowsTheResumeStepAndTheTrust)
+{
+    struct Case {
+        std::optional<QVariant> stored;
+        bool trusted;
+        int expected;
+    };
+    const QList<Case> cases{
+        {std::nullopt, true, 0},  {std::nullopt, false, 0}, {0, true, 0},  {0, false, 0},  {1, true, 1},
+        {1, false, 1},           {2, true, 2},             {2, false, 1}, {3, true, 3},  {3, false, 1},
+        {4, true, 4},            {4, false, 1},            {9, true, 4},  {9, false, 1}, {-3, true, 0},
+        {-3, false, 0},          {QStringLiteral("three"), true, 0},
+    };
+    for (const Case &c : cases) {
+        const QString label = (c.stored ? c.stored->toString() : QStringLiteral("absent"))
+                              + (c.trusted ? QStringLiteral(" trusted") : QStringLiteral(" untrusted"));
+        if (c.stored)
+            UserDefaults::setValue(Key::onboardingResumeStep, *c.stored);
+        else
+            UserDefaults::remove(Key::onboardingResumeStep);
+        permissions.accessibility = c.trusted;
+        open();
+        EXPECT_EQ(page(), c.expected) << label.toStdString();
+        // The page opened on is what is stored, clamped values included.
+        EXPECT_EQ(storedStep(), c.expected) << label.toStdString();
+        EXPECT_EQ(OnboardingWindow::isTryStepShowing, c.expected == OnboardingState::tryIt) << label.toStdString();
+        controller.reset();
+    }
+}
+
+TEST_F(OnboardingTest, LaterPutsOffHidesAndForgetsTheResumeStep)
+{
+    UserDefaults::setValue(Key::onboardingResumeStep, 4);
+    open();
+    ASSERT_TRUE(OnboardingWindow::isTryStepShowing);
+    QWidget *const shown = window();
+    view().laterButton()->click();
+    EXPECT_TRUE(UserDefaults::boolean(Key::onboardingSnoozed));
+    EXPECT_FALSE(storedStep());
+    EXPECT_FALSE(OnboardingWindow::isTryStepShowing);
+    EXPECT_FALSE(window()->isVisible());
+    EXPECT_EQ(closes, 1);
+
+    // Shown again: the same window on the same page; the step is stored again only at the next page change.
+    controller->show();
+    EXPECT_EQ(window(), shown);
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_EQ(page(), 4);
+    EXPECT_TRUE(OnboardingWindow::isTryStepShowing);
+    EXPECT_FALSE(storedStep());
+}
+
+TEST_F(OnboardingTest, LaterStopsAKeyRecording)
+{
+    auto &recorder = input::TriggerRecorder::shared();
+    recorder.canRecord = [] { return true; };
+    open();
+    recorder.start();
+    ASSERT_TRUE(recorder.isRecording());
+    view().laterButton()->click();
+    EXPECT_FALSE(recorder.isRecording());
+    recorder.canRecord = nullptr;
+}
+
+TEST_F(OnboardingTest, TheCloseButtonLeavesThePostponementAsItWas)
+{
+    for (const std::optional<bool> before : {std::optional<bool>(), std::optional(true), std::optional(false)}) {
+        if (before)
+            UserDefaults::setValue(Key::onboardingSnoozed, *before);
+        else
+            UserDefaults::remove(Key::onboardingSnoozed);
+        open();
+        window()->close();
+        EXPECT_FALSE(window()->isVisible());
+        EXPECT_EQ(UserDefaults::contains(Key::onboardingSnoozed), before.has_value());
+        if (before) {
+            EXPECT_EQ(UserDefaults::boolean(Key::onboardingSnoozed), *before);
+        }
+        EXPECT_FALSE(storedStep());
+        controller.reset();
+    }
+    EXPECT_EQ(closes, 3);
+}
+
+TEST_F(OnboardingTest, AQuitInTheMiddleKeepsTheResumeStep)
+{
+    UserDefaults::setValue(Key::onboardingResumeStep, 3);
+    open();
+    OnboardingWindow::isTerminating = true;
+    window()->close();
+    EXPECT_EQ(storedStep(), 3);
+    // The next launch opens there.
+    EXPECT_TRUE(OnboardingWindow::opensAtLaunch(true));
+    controller.reset();
+    open();
+    EXPECT_EQ(page(), 3);
+}
+
+TEST_F(OnboardingTest, DoneSavesTheStoreRegistersTheLoginItemAndEndsThePostponement)
+{
+    UserDefaults::setValue(Key::onboardingSnoozed, true);
+    UserDefaults::setValue(Key::onboardingResumeStep, 4);
+    open();
+    const Preset added = store->addPreset(); // an unsaved edit, as the settings window would leave one
+    ASSERT_FALSE(platform::LaunchAtLogin::enabled());
+    ASSERT_TRUE(view().doneButton()->isVisibleTo(window()));
+    EXPECT_FALSE(view().nextButton()->isVisibleTo(window()));
+    view().doneButton()->click();
+    EXPECT_TRUE(platform::LaunchAtLogin::enabled());
+    EXPECT_FALSE(store->isDirty());
+    PresetStore onDisk;
+    onDisk.load();
+    EXPECT_TRUE(onDisk.byID(added.id).has_value());
+    EXPECT_FALSE(UserDefaults::boolean(Key::onboardingSnoozed));
+    EXPECT_TRUE(UserDefaults::contains(Key::onboardingSnoozed));
+    EXPECT_FALSE(window()->isVisible());
+    EXPECT_FALSE(storedStep());
+    EXPECT_EQ(closes, 1);
+
+    // Open at login turned off while registered: unregistered.
+    OnboardingState::shared().setOpenAtLogin(false);
+    controller->show();
+    view().doneButton()->click();
+    EXPECT_FALSE(platform::LaunchAtLogin::enabled());
+    OnboardingState::shared().setOpenAtLogin(true);
+}
+
+TEST_F(OnboardingTest, DoneFinishesWhenTheLoginItemCannotBeRegistered)
+{
+    // A file where the autostart folder belongs: the entry cannot be written.
+    writeFile(QFileInfo(platform::LaunchAtLogin::entryPath()).path(), "not a folder");
+    UserDefaults::setValue(Key::onboardingResumeStep, 4);
+    open();
+    const Preset added = store->addPreset();
+    view().doneButton()->click();
+    EXPECT_FALSE(platform::LaunchAtLogin::enabled());
+    EXPECT_FALSE(logLines().isEmpty());
+    EXPECT_FALSE(store->isDirty());
+    PresetStore onDisk;
+    onDisk.load();
+    EXPECT_TRUE(onDisk.byID(added.id).has_value());
+    EXPECT_FALSE(UserDefaults::boolean(Key::onboardingSnoozed));
+    EXPECT_FALSE(window()->isVisible());
+}
+
+TEST_F(OnboardingTest, ShowingAgainReloadsOnlyAStoreWithoutUnsavedEdits)
+{
+    open();
+    window()->close();
+    const Preset added = store->addPreset();
+    controller->show();
+    EXPECT_TRUE(store->isDirty());
+    EXPECT_EQ(store->presets().last().id, added.id);
+}
+
+TEST_F(OnboardingTest, NextWaitsOnThePermissionPageUntilThePollSeesTheTrust)
+{
+    permissions.accessibility = false;
+    open();
+    ASSERT_EQ(page(), 0);
+    EXPECT_FALSE(visible(view().backButton()));
+    view().nextButton()->click();
+    ASSERT_TRUE(settleOn(OnboardingState::permission));
+    EXPECT_EQ(storedStep(), 1);
+    EXPECT_TRUE(visible(view().backButton()));
+    EXPECT_FALSE(view().nextButton()->isEnabled());
+    EXPECT_EQ(view().nextButton()->toolTip(), QStringLiteral("Turn on Accessibility first to continue."));
+    pressReturn(&view());
+    QTest::qWait(50);
+    EXPECT_EQ(page(), OnboardingState::permission);
+
+    permissions.accessibility = true;
+    view().pollPermissions();
+    EXPECT_TRUE(view().nextButton()->isEnabled());
+    EXPECT_TRUE(view().nextButton()->toolTip().isEmpty());
+    EXPECT_TRUE(view().permissionPage()->findChild<onboarding::PermissionCard *>()->isGranted());
+
+    pressReturn(&view());
+    ASSERT_TRUE(settleOn(OnboardingState::source));
+    view().backButton()->click();
+    ASSERT_TRUE(settleOn(OnboardingState::permission));
+    view().backButton()->click();
+    ASSERT_TRUE(settleOn(OnboardingState::start));
+    EXPECT_FALSE(visible(view().backButton()));
+}
+
+TEST_F(OnboardingTest, ThePollFollowsTheTrustWithinASecond)
+{
+    permissions.accessibility = false;
+    UserDefaults::setValue(Key::onboardingResumeStep, 1);
+    open();
+    ASSERT_FALSE(view().nextButton()->isEnabled());
+    permissions.accessibility = true;
+    EXPECT_TRUE(waitFor([&] { return view().nextButton()->isEnabled(); }));
+    // Taken away again: reflected the same way.
+    permissions.accessibility = false;
+    EXPECT_TRUE(waitFor([&] { return !view().nextButton()->isEnabled(); }));
+}
+
+TEST_F(OnboardingTest, TheTryStepFlagFollowsThePage)
+{
+    UserDefaults::setValue(Key::onboardingResumeStep, 3);
+    open();
+    EXPECT_FALSE(OnboardingWindow::isTryStepShowing);
+    view().nextButton()->click();
+    ASSERT_TRUE(settleOn(OnboardingState::tryIt));
+    EXPECT_TRUE(OnboardingWindow::isTryStepShowing);
+    EXPECT_EQ(view().stepRail()->current(), 4);
+    view().backButton()->click();
+    ASSERT_TRUE(settleOn(OnboardingState::role));
+    EXPECT_FALSE(OnboardingWindow::isTryStepShowing);
+    // The shell's jump to the connect-AI page moves the open window too.
+    OnboardingState::shared().setPage(OnboardingState::source);
+    EXPECT_EQ(storedStep(), 2);
+    EXPECT_EQ(view().stepRail()->current(), 2);
+}
+
+TEST_F(OnboardingTest, PermissionPageShowsHelpOnlyWhileAccessibilityIsMissing)
+{
+    permissions.accessibility = false;
+    UserDefaults::setValue(Key::onboardingResumeStep, 1);
+    open();
+    auto *hint = view().permissionPage()->findChild<onboarding::SwitchHint *>();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(visible(hint));
+    permissions.accessibility = true;
+    view().pollPermissions();
+    EXPECT_FALSE(visible(hint));
+}
+
+TEST_F(OnboardingTest, WithoutAnX11DisplayThePageSaysAnX11SessionIsNeeded)
+{
+    permissions.accessibility = false;
+    permissions.x11 = false;
+    UserDefaults::setValue(Key::onboardingResumeStep, 1);
+    open();
+    bool said = false;
+    for (auto *notice : view().permissionPage()->findChildren<design::Notice *>())
+        if (visible(notice))
+            for (auto *label : notice->findChildren<QLabel *>())
+                said = said || label->text().contains(QStringLiteral("needs an X11 session"));
+    EXPECT_TRUE(said);
+    EXPECT_FALSE(visible(view().permissionPage()->findChild<onboarding::SwitchHint *>()));
+    EXPECT_FALSE(view().nextButton()->isEnabled());
+}
+
+TEST_F(OnboardingTest, AllowAsksOnceThenShowsTheInstructionsAndAStuckGrantTurnsIntoAdvice)
+{
+    permissions.accessibility = false;
+    UserDefaults::setValue(Key::onboardingResumeStep, 1);
+    open();
+    auto *page = view().permissionPage();
+    emit page->allowAccessibility();
+    EXPECT_EQ(permissions.accessibilityPrompts, 1);
+    EXPECT_TRUE(UserDefaults::boolean(Key::permissionAskedPrefix + QStringLiteral("accessibility")));
+    emit page->allowAccessibility();
+    EXPECT_EQ(permissions.accessibilityPrompts, 1);
+    const auto shownTexts = [&] {
+        QStringList texts;
+        for (auto *notice : page->findChildren<design::Notice *>())
+            if (visible(notice))
+                for (auto *label : notice->findChildren<QLabel *>())
+                    texts << label->text();
+        return texts.join(QLatin1Char('\n'));
+    };
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("X11 (Xorg) session")));
+    auto *hint = page->findChild<onboarding::SwitchHint *>();
+    EXPECT_TRUE(visible(hint));
+    EXPECT_TRUE(waitFor([&] { return view().isPermissionStuck(); }, std::chrono::seconds(40)));
+    EXPECT_FALSE(visible(hint));
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("Turned on but not picked up?")));
+}
+
+TEST_F(OnboardingTest, SwitchHintIsDrawnOnAndStillWithReduceMotion)
+{
+    design::Motion::setReduceMotion(true);
+    onboarding::SwitchHint hint;
+    hint.show();
+    EXPECT_TRUE(hint.isOn());
+    QTest::qWait(1200);
+    EXPECT_FALSE(hint.isPointerShown());
+}
+
+TEST_F(OnboardingTest, SwitchHintTurnsTheSwitchOnAndOffAgain)
+{
+    onboarding::SwitchHint hint;
+    hint.show();
+    EXPECT_FALSE(hint.isOn());
+    ASSERT_TRUE(waitFor([&] { return hint.isPointerShown(); }));
+    ASSERT_TRUE(waitFor([&] { return hint.isOn(); }));
+    EXPECT_TRUE(waitFor([&] { return !hint.isOn(); }));
+    // Shown again it starts from a switched-off drawing.
+    ASSERT_TRUE(waitFor([&] { return hint.isOn(); }));
+    hint.hide();
+    hint.show();
+    EXPECT_FALSE(hint.isOn());
+    EXPECT_FALSE(hint.isPointerShown());
+}
+
+TEST_F(OnboardingTest, ReadinessNeedsTheTrustAndAStoredKey)
+{
+    Secrets secrets(crypto);
+    ProviderConfig row;
+    row.id = QStringLiteral("a");
+    row.keychainAccount = QStringLiteral("account-a");
+    row.enabled = false;
+    ProviderConfig keyless;
+    keyless.id = QStringLiteral("b");
+    ProvidersConfig providers{{keyless, row}};
+    EXPECT_FALSE(OnboardingWindow::isReady(providers, permissions, secrets));
+    ASSERT_TRUE(secrets.setKey(QStringLiteral("sk-1"), QStringLiteral("account-a")));
+    // A disabled row with a stored key counts.
+    EXPECT_TRUE(OnboardingWindow::isReady(providers, permissions, secrets));
+    permissions.accessibility = false;
+    EXPECT_FALSE(OnboardingWindow::isReady(providers, permissions, secrets));
+    permissions.accessibility = true;
+    EXPECT_FALSE(OnboardingWindow::isReady(ProvidersConfig{{keyless}}, permissions, secrets));
+    // A secrets file that cannot be opened holds no keys.
+    writeFile(Secrets::url(), "garbage");
+    EXPECT_FALSE(OnboardingWindow::isReady(providers, permissions, secrets));
+}
+
+TEST_F(OnboardingTest, LaunchDecision)
+{
+    qunsetenv("TAVRENIX_OPEN_ONBOARDING");
+    EXPECT_TRUE(OnboardingWindow::opensAtLaunch(false)); // fresh home
+    EXPECT_FALSE(OnboardingWindow::opensAtLaunch(true));
+    UserDefaults::setValue(Key::onboardingSnoozed, true);
+    EXPECT_FALSE(OnboardingWindow::opensAtLaunch(false));
+    UserDefaults::setValue(Key::onboardingResumeStep, 2);
+    EXPECT_TRUE(OnboardingWindow::opensAtLaunch(true));
+    UserDefaults::remove(Key::onboardingResumeStep);
+    qputenv("TAVRENIX_OPEN_ONBOARDING", "1");
+    EXPECT_TRUE(OnboardingWindow::opensAtLaunch(true));
+    qunsetenv("TAVRENIX_OPEN_ONBOARDING");
+}
+
+class ProfessionGuessTest : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        m_dataDirs = qgetenv("XDG_DATA_DIRS");
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(path(QStringLiteral("system"))));
+    }
+    void TearDown() override
+    {
+        qputenv("XDG_DATA_DIRS", m_dataDirs);
+        TempHomeTest::TearDown();
+    }
+    void install(const QString &id, const QString &under = QStringLiteral(".local/share"))
+    {
+        writeFile(path(under + QStringLiteral("/applications/") + id + QStringLiteral(".desktop")), "[Desktop Entry]\n");
+    }
+
+private:
+    QByteArray m_dataDirs;
+};
+
+TEST_F(ProfessionGuessTest, DeveloperToolsBeforeDesignToolsElseOffice)
+{
+    EXPECT_EQ(Profession::guess(), Profession::office);
+    install(QStringLiteral("figma-linux"), QStringLiteral("system"));
+    EXPECT_EQ(Profession::guess(), Profession::designer);
+    install(QStringLiteral("jetbrains-pycharm-ce"));
+    EXPECT_EQ(Profession::guess(), Profession::dev);
+}
+
+TEST_F(ProfessionGuessTest, AnUnrelatedEntryIsNotADeveloperTool)
+{
+    install(QStringLiteral("codeblocks-notes"));
+    install(QStringLiteral("org.gnome.Calculator"));
+    EXPECT_EQ(Profession::guess(), Profession::office);
+}
+
+TEST_F(OnboardingTest, EveryControlHasAnAccessibleName)
+{
+    permissions.accessibility = false;
+    for (int step = 0; step <= OnboardingState::lastPage; ++step) {
+        UserDefaults::setValue(Key::onboardingResumeStep, step);
+        permissions.accessibility = step != 1;
+        open();
+        for (const QAbstractButton *button : window()->findChildren<QAbstractButton *>())
+            EXPECT_FALSE(button->accessibleName().isEmpty()) << button->text().toStdString();
+        controller.reset();
+    }
+}
+
+TEST_F(OnboardingTest, Screenshots)
+{
+    const QDir folder(QStringLiteral(TVX_SCREENSHOTS));
+    QDir().mkpath(folder.path());
+    // Still drawings: the switch picture rests switched on.
+    design::Motion::setReduceMotion(true);
+    for (const bool dark : {false, true}) {
+        for (const Language::Value language : {Language::english, Language::vietnamese}) {
+            QApplication::setPalette(design::Palette::qtPalette(dark));
+            Language::setResolved(language);
+            for (int step = 0; step <= OnboardingState::lastPage + 1; ++step) {
+                // One more: the permission page while Accessibility is missing.
+                const bool missing = step == OnboardingState::lastPage + 1;
+                UserDefaults::setValue(Key::onboardingResumeStep, missing ? 1 : step);
+                permissions.accessibility = !missing;
+                open();
+                ASSERT_TRUE(waitFor([] { return design::Motion::isSettled(); }));
+                const QString name = QStringLiteral("onboarding-%1-%2-%3.png")
+                                         .arg(missing ? QStringLiteral("1-missing") : QString::number(step),
+                                              dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                              language == Language::english ? QStringLiteral("en") : QStringLiteral("vi"));
+                EXPECT_TRUE(window()->grab().save(folder.filePath(name)));
+                controller.reset();
+            }
+        }
+    }
+    QApplication::setPalette(design::Palette::qtPalette(false));
+    Language::setResolved(Language::english);
+}
+
+} // namespace
