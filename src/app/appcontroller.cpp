@@ -185,6 +185,7 @@ void AppController::installCallbacks()
     };
     recorder.onStop = [this] { m_engine.setRecordingHandler({}); };
     recorder.canRecord = [this] { return m_engine.isRunning(); };
+    m_settings.services = {&m_runner, &m_catalog, &m_services.textAccess.clipboard};
     m_settings.store().setOnApply([this](const Status &saved) { applySettings(saved); });
     m_settings.nav().secrets = &m_secrets;
     m_settings.onQuit = [this] { quit(); };

@@ -12,6 +12,7 @@
 #include "model/presetstore.h"
 #include "onboarding/onboardingwindow.h"
 #include "presentation/chime.h"
+#include "providers/modelcatalog.h"
 #include "providers/providerrunner.h"
 #include "providers/providersconfig.h"
 #include "providers/secrets.h"
@@ -144,12 +145,14 @@ private:
     input::Permission m_accessibility;
     PipelineThread m_pipeline;
     PresetStore m_presets;
-    settings::SettingsWindow m_settings{m_presets, m_appearance};
     HistoryStore m_history;
     Secrets m_secrets;
     QNetworkAccessManager m_network;
     Updates m_updates{m_network};
     ProviderRunner m_runner;
+    ModelCatalog m_catalog{m_network, m_secrets};
+    // After what its tabs borrow, so that an open test run ends before the network goes.
+    settings::SettingsWindow m_settings{m_presets, m_appearance};
     presentation::Chime m_chime;
     Subscription m_subscription{m_network, m_secrets};
     settings::GatewaySignIn m_signIn{m_subscription, m_settings.store(), m_chime};

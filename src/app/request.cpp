@@ -1,7 +1,7 @@
 #include "app/request.h"
 
 #include "app/pipelinethread.h"
-#include "app/promptguard.h"
+#include "providers/presetrequest.h"
 #include "app/texts.h"
 #include "input/screentext.h"
 #include "input/triggerengine.h"
@@ -22,7 +22,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QRegularExpression>
 
 namespace app {
 
@@ -76,21 +75,6 @@ Request::Request(RequestServices &services, Preset preset, TextSource source, Te
 
 // Leaving while the chain still streams (the application quits): the run stops without reporting.
 Request::~Request() = default;
-
-QString Request::userText(const QString &captured)
-{
-    // A closing tag inside the selection (a web page can hold one) would end the frame early and leave the
-    // rest outside it, where it reads as instructions: inside the frame it is written "<\/text>".
-    static const QRegularExpression closingTag(QStringLiteral("</(text\\s*>)"), QRegularExpression::CaseInsensitiveOption);
-    QString framed = captured;
-    framed.replace(closingTag, QStringLiteral("<\\/\\1"));
-    return QStringLiteral("<text>") + framed + QStringLiteral("</text>");
-}
-
-QString Request::systemPrompt(const Preset &preset)
-{
-    return preset.systemPrompt + QStringLiteral("\n\n") + promptGuard();
-}
 
 bool Request::hasScript() const
 {
@@ -262,12 +246,7 @@ void Request::runScript()
 
 void Request::runChain()
 {
-    RewriteRequest request;
-    request.systemPrompt = systemPrompt(m_preset);
-    request.userText = userText(m_capture->text);
-    request.maxTokens = int(m_preset.maxTokens);
-    request.effort = m_preset.effort;
-    request.modelOverride = m_preset.model;
+    const RewriteRequest request = presetRequest(m_preset, m_capture->text);
 
     auto firstTokenMs = m_firstTokenMs;
     auto *throttle = m_throttle.get();

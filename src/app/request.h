@@ -79,11 +79,6 @@ public:
     /// Starts the capture. Main thread.
     void start();
 
-    /// The user text of a provider request for `captured`, exactly as sent.
-    static QString userText(const QString &captured);
-    /// The system prompt of a provider request for `preset`.
-    static QString systemPrompt(const Preset &preset);
-
 signals:
     void finished();
 

@@ -32,7 +32,7 @@ QStringList ScriptLog::lines() const
     return m_lines;
 }
 
-void ScriptRunner::start(const QString &script, const QString &input, const Env &env, LogReceiver onLog,
+ScriptRunner::Stop ScriptRunner::start(const QString &script, const QString &input, const Env &env, LogReceiver onLog,
                          Completion done, std::chrono::milliseconds deadline, std::chrono::milliseconds fetchTimeout)
 {
     const auto until = std::chrono::steady_clock::now() + deadline;
@@ -50,6 +50,7 @@ void ScriptRunner::start(const QString &script, const QString &input, const Env 
         ScriptRun run(state, env, onLog, deadline, until, fetchTimeout);
         run.execute(script, input);
     }).detach();
+    return [state] { state->finish(Result<QString>::failure(QStringLiteral("stopped"))); };
 }
 
 Result<QString> ScriptRunner::run(const QString &script, const QString &input, const Env &env, LogReceiver onLog,

@@ -48,13 +48,17 @@ public:
     /// How long a fetch may go without receiving anything.
     static constexpr std::chrono::milliseconds fetchTimeLimit{60000};
 
+    /// Ends a started run early: its completion gets a failure at once, its event loop stops, so no timer or
+    /// fetch of it runs again. Any thread; doing nothing once the run has completed.
+    using Stop = std::function<void()>;
+
     ScriptRunner() = delete;
 
     /// Starts a run and returns at once. `done` is called exactly once, within `deadline`, on the run's
-    /// thread or the deadline's thread; nothing of the run reaches the caller afterwards. A script that
-    /// never yields to the engine is stopped at the deadline, or abandoned with its thread when the
-    /// engine cannot stop it; nobody ever waits for that thread.
-    static void start(const QString &script, const QString &input, const Env &env, LogReceiver onLog,
+    /// thread or the deadline's thread (or the stopping thread); nothing of the run reaches the caller
+    /// afterwards. A script that never yields to the engine is stopped at the deadline, or abandoned with its
+    /// thread when the engine cannot stop it; nobody ever waits for that thread.
+    static Stop start(const QString &script, const QString &input, const Env &env, LogReceiver onLog,
                       Completion done, std::chrono::milliseconds deadline = timeLimit,
                       std::chrono::milliseconds fetchTimeout = fetchTimeLimit);
 

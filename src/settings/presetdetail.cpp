@@ -45,9 +45,10 @@ QWidget *leading(QWidget *content)
 
 } // namespace
 
-PresetDetail::PresetDetail(SettingsStore &store, QWidget *parent)
+PresetDetail::PresetDetail(SettingsStore &store, SettingsServices services, QWidget *parent)
     : QScrollArea(parent)
     , m_store(store)
+    , m_services(services)
     , m_advanced(platform::UserDefaults::boolean(platform::DefaultsKey::showAdvanced))
 {
     setWidgetResizable(true);
@@ -103,7 +104,7 @@ void PresetDetail::rebuild()
     auto *first = new StageConnector;
     reveal(first, 2, revealRise);
     path->addWidget(first);
-    m_processing = new ProcessingStage(m_advanced, m_state, [this](const auto &change) { edit(change); });
+    m_processing = new ProcessingStage(m_advanced, m_state, [this](const auto &change) { edit(change); }, m_services);
     reveal(m_processing, 2, revealRise);
     path->addWidget(m_processing);
     auto *second = new StageConnector;

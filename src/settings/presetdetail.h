@@ -31,7 +31,7 @@ class OutputExample;
 class PresetDetail : public QScrollArea {
     Q_OBJECT
 public:
-    explicit PresetDetail(SettingsStore &store, QWidget *parent = nullptr);
+    explicit PresetDetail(SettingsStore &store, SettingsServices services = {}, QWidget *parent = nullptr);
 
     /// Edits the preset with `id`.
     void setPresetID(const QString &id);
@@ -63,6 +63,7 @@ private:
 
     SettingsStore &m_store;
     const bool m_advanced;
+    SettingsServices m_services;
     PresetEditorState m_state;
     QString m_id;
     QPointer<QWidget> m_stages;

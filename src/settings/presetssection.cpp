@@ -118,7 +118,8 @@ private:
     QPointer<MotionEffect> m_effect;
 };
 
-PresetsSection::PresetsSection(SettingsStore &store, QWidget *parent) : QWidget(parent), m_store(store)
+PresetsSection::PresetsSection(SettingsStore &store, SettingsServices services, QWidget *parent)
+    : QWidget(parent), m_store(store)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -129,7 +130,7 @@ PresetsSection::PresetsSection(SettingsStore &store, QWidget *parent) : QWidget(
     row->addWidget(divider);
 
     m_detailArea = new QStackedWidget;
-    m_detail = new PresetDetail(m_store);
+    m_detail = new PresetDetail(m_store, services);
     m_placeholder = new Blank(QStringLiteral("text.append"),
                                 tr2("Pick a preset to edit, or press + to create one.",
                                     "Chọn một lệnh để sửa, hoặc bấm + để tạo mới."));

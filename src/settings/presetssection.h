@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/presetdrag.h"
+#include "settings/settingsservices.h"
 
 #include <QMap>
 #include <QWidget>
@@ -27,7 +28,7 @@ class PresetRow;
 class PresetsSection : public QWidget {
     Q_OBJECT
 public:
-    explicit PresetsSection(SettingsStore &store, QWidget *parent = nullptr);
+    explicit PresetsSection(SettingsStore &store, SettingsServices services = {}, QWidget *parent = nullptr);
 
     QString selection() const { return m_selection; }
     void select(const QString &id);

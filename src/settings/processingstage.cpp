@@ -7,7 +7,12 @@
 #include "model/graphemes.h"
 #include "model/language.h"
 #include "model/messages.h"
+#include "design/popover.h"
+#include "settings/listpieces.h"
+#include "settings/modelfield.h"
 #include "settings/presetfields.h"
+#include "settings/presettestcard.h"
+#include "settings/scriptapicard.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -56,12 +61,14 @@ void showText(QLineEdit *field, const QString &text)
 
 } // namespace
 
-ProcessingStage::ProcessingStage(bool advanced, PresetEditorState &state, Edit edit, QWidget *parent)
+ProcessingStage::ProcessingStage(bool advanced, PresetEditorState &state, Edit edit, SettingsServices services,
+                                 QWidget *parent)
     : PresetStage(2, tr2("Processing", "Xử lý"),
                   tr2("Turns the text that came in into the text that goes out.", "Biến text vào thành text ra."),
                   parent)
     , m_state(state)
     , m_edit(std::move(edit))
+    , m_services(services)
 {
     auto *header = new QWidget;
     auto *row = new QHBoxLayout(header);
@@ -77,6 +84,9 @@ ProcessingStage::ProcessingStage(bool advanced, PresetEditorState &state, Edit e
     });
     row->addWidget(m_mode, 0, Qt::AlignVCenter);
     row->addStretch(1);
+    m_test = new MiniButton(tr2("Test", "Chạy thử"), QStringLiteral("play.fill"));
+    connect(m_test, &QAbstractButton::clicked, this, &ProcessingStage::openTest);
+    row->addWidget(m_test, 0, Qt::AlignVCenter);
     addItem(header);
 
     m_reasoning = buildReasoning(advanced);
@@ -122,10 +132,9 @@ QWidget *ProcessingStage::buildAdvanced()
     auto *group = new QWidget;
     auto *fields = column(group, 10);
 
-    // The model list of the provider tried first is offered here once the model picker exists.
-    m_model = new PlainTextField(tr2("provider default", "theo nguồn AI"));
-    m_model->setAccessibleName(QStringLiteral("Model"));
-    connect(m_model, &QLineEdit::textEdited, this,
+    m_model = new ModelField(m_services.catalog, tr2("provider default", "theo nguồn AI"));
+    m_model->textField()->setAccessibleName(QStringLiteral("Model"));
+    connect(m_model, &ModelField::edited, this,
             [this](const QString &text) { m_edit([&](Preset &preset) { PresetFields::setModelText(preset, text); }); });
     fields->addWidget(new Field(QStringLiteral("Model"), m_model,
                                 tr2("Leave empty to use the provider's own model.",
@@ -184,6 +193,9 @@ QWidget *ProcessingStage::buildCustom()
     caption->setSpacing(6);
     caption->addWidget(new Eyebrow(QStringLiteral("JavaScript")), 0, Qt::AlignVCenter);
     caption->addStretch(1);
+    m_api = new MiniButton(QStringLiteral("API"), QStringLiteral("book"));
+    connect(m_api, &QAbstractButton::clicked, this, &ProcessingStage::openAPI);
+    caption->addWidget(m_api, 0, Qt::AlignVCenter);
     lines->addLayout(caption);
     m_script = new CodeEditor(scriptHeight, true);
     m_script->setAccessibleName(QStringLiteral("JavaScript"));
@@ -202,6 +214,8 @@ QWidget *ProcessingStage::buildCustom()
 
 void ProcessingStage::refresh(const Preset &preset, const ProvidersConfig &providers)
 {
+    m_preset = preset;
+    m_providers = providers;
     const Processing mode = PresetFields::processing(preset);
     m_mode->setSelection(int(mode));
     m_reasoning->setVisible(mode == Processing::reasoning);
@@ -213,7 +227,10 @@ void ProcessingStage::refresh(const Preset &preset, const ProvidersConfig &provi
 
     if (!m_advancedGroup)
         return;
-    showText(m_model, PresetFields::modelText(preset));
+    m_model->showModel(PresetFields::modelText(preset));
+    // The models offered are those of the provider the preset tries first.
+    const std::vector<ProviderConfig> chain = providers.resolve(preset.providerChain);
+    m_model->setProvider(chain.empty() ? std::nullopt : std::optional(chain.front()));
     m_effort->setSelection(preset.effort);
     m_shownTokens = preset.maxTokens;
     showText(m_tokens, PresetFields::tokenText(preset.maxTokens));
@@ -222,6 +239,27 @@ void ProcessingStage::refresh(const Preset &preset, const ProvidersConfig &provi
     const QString known = PresetFields::knownProviderIDs(providers);
     m_chain->setPlaceholderText(known);
     m_chainRow->setHint(L::chainHint(providers.activeLabels().join(QStringLiteral(" → ")), known));
+}
+
+void ProcessingStage::openTest()
+{
+    auto *card = new PresetTestCard(m_preset, m_providers, m_state.sample, m_services.runner);
+    m_testPopover = Popover::open(m_test, card);
+}
+
+void ProcessingStage::openAPI()
+{
+    m_apiPopover = Popover::open(m_api, new ScriptAPICard(m_services.clipboard));
+}
+
+PresetTestCard *ProcessingStage::testCard() const
+{
+    return m_testPopover ? static_cast<PresetTestCard *>(m_testPopover->content()) : nullptr;
+}
+
+ScriptAPICard *ProcessingStage::apiCard() const
+{
+    return m_apiPopover ? static_cast<ScriptAPICard *>(m_apiPopover->content()) : nullptr;
 }
 
 } // namespace settings

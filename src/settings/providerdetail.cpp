@@ -7,6 +7,7 @@
 #include "design/palette.h"
 #include "jsontext.h"
 #include "keybuttons.h"
+#include "modelfield.h"
 #include "listpieces.h"
 #include "model/language.h"
 #include "model/messages.h"
@@ -134,8 +135,9 @@ private:
 
 } // namespace
 
-ProviderDetail::ProviderDetail(SettingsStore &store, SettingsNav &nav, const QString &id, QWidget *parent)
-    : QWidget(parent), m_store(store), m_nav(nav), m_id(id)
+ProviderDetail::ProviderDetail(SettingsStore &store, SettingsNav &nav, const QString &id, SettingsServices services,
+                               QWidget *parent)
+    : QWidget(parent), m_store(store), m_nav(nav), m_id(id), m_services(services)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -276,13 +278,14 @@ QWidget *ProviderDetail::buildConnectionCard()
     });
     advanced->addWidget(new design::Field(baseLabel, m_baseURL));
 
-    // A plain text field for now; the model picker goes beside it.
     const QString modelLabel = QStringLiteral("Model");
-    m_model = textField(modelLabel, QStringLiteral("google/gemini-3.7-flash"), true);
-    connect(m_model, &QLineEdit::textEdited, this, [this](const QString &text) {
+    m_modelPicker = new ModelField(m_services.catalog, QStringLiteral("google/gemini-3.7-flash"));
+    m_model = m_modelPicker->textField();
+    m_model->setAccessibleName(modelLabel);
+    connect(m_modelPicker, &ModelField::edited, this, [this](const QString &text) {
         edit([&](ProviderConfig &r) { r.model = text; });
     });
-    advanced->addWidget(new design::Field(modelLabel, m_model));
+    advanced->addWidget(new design::Field(modelLabel, m_modelPicker));
     layout->addWidget(m_advancedConnection);
 
     m_enabled = buildEnableSwitch();
@@ -428,6 +431,8 @@ void ProviderDetail::refresh()
     m_enabled->setChecked(current->enabled);
     m_enabled->blockSignals(false);
     showText(m_model, current->model);
+    if (m_modelPicker)
+        m_modelPicker->setProvider(*current);
 
     if (m_managed) {
         const Subscription *subscription = m_nav.subscription;

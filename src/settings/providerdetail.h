@@ -1,6 +1,7 @@
 #pragma once
 
 #include "providers/providersconfig.h"
+#include "settings/settingsservices.h"
 
 #include <QWidget>
 
@@ -21,6 +22,8 @@ class TextLabel;
 
 namespace settings {
 
+class ModelField;
+
 class KeyButtons;
 class SettingsNav;
 class StatusDot;
@@ -32,7 +35,8 @@ class StatusDot;
 class ProviderDetail : public QWidget {
     Q_OBJECT
 public:
-    ProviderDetail(SettingsStore &store, SettingsNav &nav, const QString &id, QWidget *parent = nullptr);
+    ProviderDetail(SettingsStore &store, SettingsNav &nav, const QString &id, SettingsServices services = {},
+                   QWidget *parent = nullptr);
 
     QString id() const { return m_id; }
     bool isManaged() const { return m_managed; }
@@ -47,6 +51,8 @@ public:
     QComboBox *kindPicker() const { return m_kind; }
     QLineEdit *baseURLField() const { return m_baseURL; }
     QLineEdit *modelField() const { return m_model; }
+    /// The model field's picker of the row's own models.
+    ModelField *modelPicker() const { return m_modelPicker; }
     QCheckBox *enableSwitch() const { return m_enabled; }
     QLineEdit *keyNameField() const { return m_keyName; }
     QLineEdit *keyField() const { return m_key; }
@@ -91,6 +97,8 @@ private:
     QComboBox *m_kind = nullptr;
     QLineEdit *m_baseURL = nullptr;
     QLineEdit *m_model = nullptr;
+    ModelField *m_modelPicker = nullptr;
+    SettingsServices m_services;
     QCheckBox *m_enabled = nullptr;
     QWidget *m_keyStatusLine = nullptr;
     StatusDot *m_keyDot = nullptr;

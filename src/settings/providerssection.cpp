@@ -63,8 +63,8 @@ private:
 
 } // namespace
 
-ProvidersSection::ProvidersSection(SettingsStore &store, SettingsNav &nav, QWidget *parent)
-    : QWidget(parent), m_store(store), m_nav(nav)
+ProvidersSection::ProvidersSection(SettingsStore &store, SettingsNav &nav, SettingsServices services, QWidget *parent)
+    : QWidget(parent), m_store(store), m_nav(nav), m_services(services)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -248,7 +248,7 @@ void ProvidersSection::refresh()
         m_detail = nullptr;
     }
     if (i && !m_detail) {
-        m_detail = new ProviderDetail(m_store, m_nav, m_selection);
+        m_detail = new ProviderDetail(m_store, m_nav, m_selection, m_services);
         m_detailColumn->insertWidget(0, m_detail);
     }
     m_hint->setVisible(!i);
@@ -444,9 +444,9 @@ bool ProvidersSection::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-QWidget *buildProvidersTab(SettingsStore &store, SettingsNav &nav)
+QWidget *buildProvidersTab(SettingsStore &store, SettingsNav &nav, const SettingsServices &services)
 {
-    return new ProvidersSection(store, nav);
+    return new ProvidersSection(store, nav, services);
 }
 
 } // namespace settings

@@ -2,6 +2,7 @@
 
 #include "providerdrag.h"
 #include "providertemplate.h"
+#include "settingsservices.h"
 
 #include <QHash>
 #include <QPointer>
@@ -34,7 +35,7 @@ class SettingsNav;
 class ProvidersSection : public QWidget {
     Q_OBJECT
 public:
-    ProvidersSection(SettingsStore &store, SettingsNav &nav, QWidget *parent = nullptr);
+    ProvidersSection(SettingsStore &store, SettingsNav &nav, SettingsServices services = {}, QWidget *parent = nullptr);
 
     QString selection() const { return m_selection; }
     void select(const QString &id);
@@ -85,6 +86,7 @@ private:
 
     SettingsStore &m_store;
     SettingsNav &m_nav;
+    SettingsServices m_services;
     QString m_selection;
     std::optional<QString> m_dragging;
     ProviderDrag m_drag;
@@ -110,6 +112,6 @@ private:
 };
 
 /// The Providers tab of the settings window.
-QWidget *buildProvidersTab(SettingsStore &store, SettingsNav &nav);
+QWidget *buildProvidersTab(SettingsStore &store, SettingsNav &nav, const SettingsServices &services = {});
 
 } // namespace settings

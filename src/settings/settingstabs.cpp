@@ -20,11 +20,13 @@ namespace {
 
 /// Each tab's builder, by section; a tab without one shows only its title until it is built.
 constexpr std::array<TabBuilder, SettingsNav::sectionCount> builders{
-    buildGeneralTab, // general
-    [](SettingsStore &store, SettingsNav &) -> QWidget * { return new PresetsSection(store); },
-    buildShortcutsTab, // shortcuts
-    buildProvidersTab, // provider
-    buildPlanTab, // plan
+    [](SettingsStore &store, SettingsNav &nav, const SettingsServices &) { return buildGeneralTab(store, nav); },
+    [](SettingsStore &store, SettingsNav &, const SettingsServices &services) -> QWidget * {
+        return new PresetsSection(store, services);
+    },
+    [](SettingsStore &store, SettingsNav &nav, const SettingsServices &) { return buildShortcutsTab(store, nav); },
+    buildProvidersTab,
+    [](SettingsStore &store, SettingsNav &nav, const SettingsServices &) { return buildPlanTab(store, nav); },
 };
 
 QWidget *titleOnly(int section)
@@ -64,12 +66,12 @@ QString tabSymbol(int section)
     return {};
 }
 
-QWidget *buildTab(int section, SettingsStore &store, SettingsNav &nav)
+QWidget *buildTab(int section, SettingsStore &store, SettingsNav &nav, const SettingsServices &services)
 {
     if (section < 0 || section >= SettingsNav::sectionCount)
         section = SettingsNav::presets;
     if (const TabBuilder build = builders[std::size_t(section)]) {
-        if (QWidget *tab = build(store, nav))
+        if (QWidget *tab = build(store, nav, services))
             return tab;
     }
     return titleOnly(section);

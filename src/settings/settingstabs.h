@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/settingsservices.h"
+
 #include <QString>
 
 class QWidget;
@@ -9,9 +11,10 @@ namespace settings {
 
 class SettingsNav;
 
-/// Builds the content of one settings tab, anew each time the tab is shown; the tab edits `store` and may
-/// switch tabs through `nav`. Null when what the tab needs is missing: the tab then shows only its title.
-using TabBuilder = QWidget *(*)(SettingsStore &store, SettingsNav &nav);
+/// Builds the content of one settings tab, anew each time the tab is shown; the tab edits `store`, may
+/// switch tabs through `nav` and uses the application's `services`. Null when what the tab needs is missing:
+/// the tab then shows only its title.
+using TabBuilder = QWidget *(*)(SettingsStore &store, SettingsNav &nav, const SettingsServices &services);
 
 /// The title of tab `section` in the resolved language, as the switcher shows it.
 QString tabTitle(int section);
@@ -19,6 +22,6 @@ QString tabTitle(int section);
 QString tabSymbol(int section);
 
 /// The content of tab `section` (an unknown section shows the Preset tab).
-QWidget *buildTab(int section, SettingsStore &store, SettingsNav &nav);
+QWidget *buildTab(int section, SettingsStore &store, SettingsNav &nav, const SettingsServices &services = {});
 
 } // namespace settings

@@ -224,7 +224,7 @@ void SettingsView::showSection()
     m_shownSection = m_nav.section();
     if (m_content)
         m_content->deleteLater();
-    m_content = buildTab(m_shownSection, m_store, m_nav);
+    m_content = buildTab(m_shownSection, m_store, m_nav, m_hooks.services);
     m_content->setParent(m_body);
     m_contentSlot->addWidget(m_content);
     reveal(m_content, 0, 8);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/appearance.h"
+#include "settings/settingsservices.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -32,6 +33,8 @@ public:
         std::function<void()> close;
         /// The appearance picker's choice, to be stored and applied to the application.
         std::function<void(Appearance::Value)> setAppearance;
+        /// What the tabs borrow from the running application.
+        SettingsServices services = {};
     };
 
     SettingsView(SettingsStore &store, SettingsNav &nav, Hooks hooks, QWidget *parent = nullptr);

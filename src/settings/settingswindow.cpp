@@ -77,7 +77,7 @@ void SettingsWindow::create()
     column->setContentsMargins(0, 0, 0, 0);
     m_view = new SettingsView(m_store, m_nav,
                               {[this] { requestClose(); },
-                               [this](Appearance::Value value) { m_appearance.setCurrent(value); }},
+                               [this](Appearance::Value value) { m_appearance.setCurrent(value); }, services},
                               m_window.get());
     column->addWidget(m_view);
     connect(m_view, &SettingsView::languageChanged, this, &SettingsWindow::retitle);

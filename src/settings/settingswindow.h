@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settingsnav.h"
+#include "settingsservices.h"
 #include "settingsstore.h"
 
 #include <QObject>
@@ -33,6 +34,8 @@ public:
 
     /// The application's quit, for Ctrl+Q while the window has the focus.
     std::function<void()> onQuit;
+    /// What the tabs borrow from the running application; given before the window is first shown.
+    SettingsServices services;
 
     SettingsStore &store() { return m_store; }
     SettingsNav &nav() { return m_nav; }

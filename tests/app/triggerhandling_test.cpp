@@ -1,7 +1,7 @@
 // What the user sees and what starts when trigger events arrive, and one request through the fakes.
 #include "appfixture.h"
 
-#include "app/promptguard.h"
+#include "providers/presetrequest.h"
 #include "app/request.h"
 #include "model/config.h"
 #include "model/historystore.h"
@@ -228,7 +228,7 @@ TEST(RequestUserText, TheFrameAlwaysHoldsTheWholeSelection)
         {"<text>, </textarea>, <\\/text>", "<text><text>, </textarea>, <\\/text></text>"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(app::Request::userText(c.captured), c.sent) << c.captured.toStdString();
+        EXPECT_EQ(presetRequest(Preset{}, c.captured).userText, c.sent) << c.captured.toStdString();
 }
 
 TEST_F(TriggerHandlingTest, EscapeWhileStreamingLeavesDocumentClipboardAndHistoryAlone)

@@ -8,6 +8,7 @@
 #include "model/language.h"
 #include "model/presetstore.h"
 #include "platform/userdefaults.h"
+#include "settings/modelfield.h"
 #include "settings/layermap.h"
 #include "settings/outputexample.h"
 #include "settings/presetdetail.h"
@@ -321,7 +322,7 @@ TEST_F(PresetsSectionTest, EditingEveryStageRoundTripsThroughPresetsJson)
     stage.modeSwitch()->clickItem(int(Processing::reasoning));
     stage.instructionEditor()->textEdit()->setPlainText(QStringLiteral("Trả lời ngắn gọn.\nOnly the text."));
     stage.advancedGroup()->header()->click();
-    QTest::keyClicks(stage.modelField(), QStringLiteral("gpt-test"));
+    QTest::keyClicks(stage.modelField()->textField(), QStringLiteral("gpt-test"));
     stage.effortSwitch()->clickItem(3);
     stage.tokenField()->setFocus();
     stage.tokenField()->selectAll();
