@@ -11,6 +11,7 @@
 #include "onboardingstate.h"
 #include "permissionpage.h"
 #include "platform/systempermissions.h"
+#include "rolepage.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -170,6 +171,8 @@ void OnboardingView::pressNext()
         m_actions.onFinish();
         return;
     }
+    if (page == OnboardingState::role)
+        RolePage::applyProfession(m_store);
     goTo(page + 1);
 }
 
@@ -218,7 +221,7 @@ QWidget *OnboardingView::makePage(int page)
     case OnboardingState::source:
         return titledPage(Language::pick(QStringLiteral("Connect an AI"), QStringLiteral("Kết nối AI")));
     case OnboardingState::role:
-        return titledPage(Language::pick(QStringLiteral("What do you do?"), QStringLiteral("Bạn làm công việc gì?")));
+        return new RolePage(m_store, m_pageArea);
     case OnboardingState::tryIt:
         return titledPage(Language::pick(QStringLiteral("Try it"), QStringLiteral("Thử")));
     default:
