@@ -1,5 +1,6 @@
 #include "onboardingview.h"
 
+#include "connectpage.h"
 #include "design/buttons.h"
 #include "design/drawing.h"
 #include "design/motion.h"
@@ -171,6 +172,8 @@ void OnboardingView::pressNext()
         m_actions.onFinish();
         return;
     }
+    if (page == OnboardingState::source)
+        ConnectPage::applyProviders(m_store);
     if (page == OnboardingState::role)
         RolePage::applyProfession(m_store);
     goTo(page + 1);
@@ -219,6 +222,8 @@ QWidget *OnboardingView::makePage(int page)
         return permissionPage;
     }
     case OnboardingState::source:
+        if (m_gateway.secrets && m_gateway.subscription && m_gateway.signIn)
+            return new ConnectPage(m_store, m_gateway, m_picked, m_pageArea);
         return titledPage(Language::pick(QStringLiteral("Connect an AI"), QStringLiteral("Kết nối AI")));
     case OnboardingState::role:
         return new RolePage(m_store, m_pageArea);

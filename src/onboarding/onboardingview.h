@@ -1,6 +1,7 @@
 #pragma once
 
 #include "input/permission.h"
+#include "onboarding/gatewayservices.h"
 #include "onboarding/permissionpage.h"
 
 #include <QPointer>
@@ -54,6 +55,8 @@ public:
     design::TextButton *backButton() const { return m_back; }
     design::TextButton *laterButton() const { return m_later; }
     StepRail *stepRail() const { return m_rail; }
+    /// The account services of the connect-AI page; without them the page shows its title only.
+    void setGateway(const GatewayServices &gateway) { m_gateway = gateway; }
 
     /// How long after Allow a missing Accessibility grant counts as stuck.
     static constexpr int stuckAfterMs = 10000;
@@ -96,6 +99,8 @@ private:
     design::PillButton *m_done = nullptr;
     StepRail *m_rail = nullptr;
     Glow *m_glow = nullptr;
+    GatewayServices m_gateway;
+    std::optional<PickedTemplate> m_picked;
 };
 
 } // namespace onboarding
