@@ -13,6 +13,8 @@
 #include "permissionpage.h"
 #include "platform/systempermissions.h"
 #include "rolepage.h"
+#include "trypage.h"
+#include "burst.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -123,6 +125,8 @@ OnboardingView::OnboardingView(SettingsStore &store, platform::SystemPermissions
     m_glow = new Glow(OnboardingState::shared().page(), this);
     m_glow->lower();
     connect(&OnboardingState::shared(), &OnboardingState::pageChanged, this, [this](int page) { showPage(page, true); });
+    // The confetti flies over every page when the shortcut first works on the try-it page.
+    m_burst = new Burst(false, QPointF(0.5, 0.38), nullptr, this);
     showPage(OnboardingState::shared().page(), false);
 }
 
@@ -227,8 +231,13 @@ QWidget *OnboardingView::makePage(int page)
         return titledPage(Language::pick(QStringLiteral("Connect an AI"), QStringLiteral("Kết nối AI")));
     case OnboardingState::role:
         return new RolePage(m_store, m_pageArea);
-    case OnboardingState::tryIt:
-        return titledPage(Language::pick(QStringLiteral("Try it"), QStringLiteral("Thử")));
+    case OnboardingState::tryIt: {
+        auto *tryPage = new TryPage(m_store, m_gateway.secrets, m_trusted, [this](int target) { goTo(target); },
+                                    m_pageArea);
+        m_burst->setFire(false);
+        connect(tryPage, &TryPage::provedChanged, m_burst, &Burst::setFire);
+        return tryPage;
+    }
     default:
         return new Hero(nullptr, m_pageArea);
     }
@@ -339,6 +348,7 @@ void OnboardingView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_glow->setGeometry(rect());
+    m_burst->setGeometry(rect());
     for (QWidget *page : m_pageArea->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         placePage(page);
 }

@@ -25,6 +25,7 @@ namespace onboarding {
 
 class StepRail;
 class Glow;
+class Burst;
 
 /// The onboarding window's content: the current page over the footer (Later, Back, Next or Done, and the step
 /// rail), the slide between pages, and a once-a-second look at the two permissions while it shows. Its own
@@ -99,6 +100,7 @@ private:
     design::PillButton *m_done = nullptr;
     StepRail *m_rail = nullptr;
     Glow *m_glow = nullptr;
+    Burst *m_burst = nullptr;
     GatewayServices m_gateway;
     std::optional<PickedTemplate> m_picked;
 };
