@@ -92,7 +92,7 @@ private:
 } // namespace
 
 OnboardingView::OnboardingView(SettingsStore &store, platform::SystemPermissions &permissions, Actions actions,
-                               QWidget *parent)
+                               const GatewayServices &gateway, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_permissions(permissions)
@@ -101,6 +101,7 @@ OnboardingView::OnboardingView(SettingsStore &store, platform::SystemPermissions
     , m_screenRecording(input::Permission::Kind::screenRecording, permissions)
     , m_trusted(permissions.accessibilityGranted())
     , m_canRecord(permissions.screenRecordingGranted())
+    , m_gateway(gateway)
 {
     // No settings pane to open on this desktop: the instructions show on the page itself.
     const auto showOnPage = [this](const QString &text) {

@@ -38,8 +38,9 @@ public:
         std::function<void()> onFinish;
         std::function<void()> onGranted;
     };
+    /// Without `gateway` the connect-AI page shows its title only.
     OnboardingView(SettingsStore &store, platform::SystemPermissions &permissions, Actions actions,
-                   QWidget *parent = nullptr);
+                   const GatewayServices &gateway = {}, QWidget *parent = nullptr);
 
     /// Moves to `target` on the next turn of the event loop, sliding forwards or backwards.
     void goTo(int target);
@@ -56,8 +57,6 @@ public:
     design::TextButton *backButton() const { return m_back; }
     design::TextButton *laterButton() const { return m_later; }
     StepRail *stepRail() const { return m_rail; }
-    /// The account services of the connect-AI page; without them the page shows its title only.
-    void setGateway(const GatewayServices &gateway) { m_gateway = gateway; }
 
     /// How long after Allow a missing Accessibility grant counts as stuck.
     static constexpr int stuckAfterMs = 10000;

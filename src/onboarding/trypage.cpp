@@ -371,6 +371,8 @@ void TryPage::demoStep()
 void TryPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The box is what this page is for: it takes the keys from the start.
+    m_box->setFocus();
     if (!m_proved && !design::Motion::reduceMotion() && !m_keys.isEmpty())
         m_demo.start(1800);
 }
