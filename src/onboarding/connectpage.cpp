@@ -17,7 +17,6 @@
 #include "settings/keybuttons.h"
 #include "settings/settingsstore.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -135,11 +134,6 @@ PlanCard::PlanCard(const GatewayServices &services, QWidget *parent)
     row->setContentsMargins(18, 18, 18, 18);
     row->setSpacing(14);
     row->addWidget(new design::LogoMark(36, true, this), 0, Qt::AlignTop);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(22);
-    shadow->setOffset(0, 10);
-    shadow->setColor(design::faded(design::Palette::accent.in(this), 0.14));
-    setGraphicsEffect(shadow);
     rebuild();
     connect(m_services.subscription, &Subscription::changed, this, &PlanCard::rebuild);
 }
