@@ -243,7 +243,7 @@ ConnectPage::ConnectPage(SettingsStore &store, const GatewayServices &services, 
     m_section->setSpacing(12);
     m_section->addWidget(new design::Eyebrow(
         Language::pick(QStringLiteral("Or bring your own key"), QStringLiteral("Hoặc dùng key của bạn")), section));
-    m_hint = text(Language::pick(QStringLiteral("Already have OpenRouter, Anthropic, or a server running on this Mac? "
+    m_hint = text(Language::pick(QStringLiteral("Already have OpenRouter, Anthropic, or a server running on this computer? "
                                                 "Plug it straight in — the app takes no cut."),
                                  QStringLiteral("Đã có tài khoản OpenRouter, Anthropic, hay một server chạy ngay trên "
                                                 "máy? Cắm thẳng vào, app không thu thêm đồng nào.")),
@@ -263,7 +263,7 @@ ConnectPage::ConnectPage(SettingsStore &store, const GatewayServices &services, 
     auto *notice = new design::Notice(
         design::Notice::Kind::info,
         Language::pick(QStringLiteral("The text you select is sent to an AI service (through Tavrenix's server on a "
-                                      "plan). Tavrenix doesn't keep it; history stays on this Mac."),
+                                      "plan). Tavrenix doesn't keep it; history stays on this computer."),
                        QStringLiteral("Đoạn bạn bôi đen được gửi tới dịch vụ AI để xử lý (qua máy chủ Tavrenix nếu "
                                       "dùng gói). Tavrenix không lưu lại nội dung; lịch sử chỉ nằm trên máy này.")),
         this);
