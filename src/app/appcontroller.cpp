@@ -294,7 +294,11 @@ void AppController::openLink(const QString &link)
     const std::optional<QString> token = settings::GatewaySignIn::tokenIn(link);
     if (!token)
         return;
-    m_settings.show(settings::SettingsNav::plan);
+    // A sign-in started from the onboarding comes back to it.
+    if (m_onboarding && m_onboarding->window() && m_onboarding->window()->isVisible())
+        m_onboarding->show();
+    else
+        m_settings.show(settings::SettingsNav::plan);
     m_signIn.signIn(*token);
 }
 
@@ -336,7 +340,10 @@ bool AppController::isSetupComplete() const
 onboarding::OnboardingWindow &AppController::onboarding()
 {
     if (!m_onboarding)
+    {
         m_onboarding = std::make_unique<onboarding::OnboardingWindow>(m_settings.store(), m_services.permissions);
+        m_onboarding->gateway = {&m_secrets, &m_subscription, &m_signIn};
+    }
     return *m_onboarding;
 }
 

@@ -74,7 +74,8 @@ public:
     void togglePaused();
     /// Another launch of the application asked this one to come forward.
     void reopen();
-    /// A link handed to the application; the browser's sign-in link opens the Plan tab and signs in.
+    /// A link handed to the application; the browser's sign-in link signs in, over the open onboarding or else
+    /// in the Plan tab.
     void openLink(const QString &link);
     /// Stops listening and quits, unless the user keeps unsaved settings open instead. Every quit comes here.
     void quit();

@@ -1,5 +1,6 @@
 #include "onboardingview.h"
 
+#include "connectpage.h"
 #include "design/buttons.h"
 #include "design/drawing.h"
 #include "design/motion.h"
@@ -11,6 +12,9 @@
 #include "onboardingstate.h"
 #include "permissionpage.h"
 #include "platform/systempermissions.h"
+#include "rolepage.h"
+#include "trypage.h"
+#include "burst.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -88,7 +92,7 @@ private:
 } // namespace
 
 OnboardingView::OnboardingView(SettingsStore &store, platform::SystemPermissions &permissions, Actions actions,
-                               QWidget *parent)
+                               const GatewayServices &gateway, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_permissions(permissions)
@@ -97,6 +101,7 @@ OnboardingView::OnboardingView(SettingsStore &store, platform::SystemPermissions
     , m_screenRecording(input::Permission::Kind::screenRecording, permissions)
     , m_trusted(permissions.accessibilityGranted())
     , m_canRecord(permissions.screenRecordingGranted())
+    , m_gateway(gateway)
 {
     // No settings pane to open on this desktop: the instructions show on the page itself.
     const auto showOnPage = [this](const QString &text) {
@@ -121,6 +126,8 @@ OnboardingView::OnboardingView(SettingsStore &store, platform::SystemPermissions
     m_glow = new Glow(OnboardingState::shared().page(), this);
     m_glow->lower();
     connect(&OnboardingState::shared(), &OnboardingState::pageChanged, this, [this](int page) { showPage(page, true); });
+    // The confetti flies over every page when the shortcut first works on the try-it page.
+    m_burst = new Burst(false, QPointF(0.5, 0.38), nullptr, this);
     showPage(OnboardingState::shared().page(), false);
 }
 
@@ -170,6 +177,10 @@ void OnboardingView::pressNext()
         m_actions.onFinish();
         return;
     }
+    if (page == OnboardingState::source)
+        ConnectPage::applyProviders(m_store);
+    if (page == OnboardingState::role)
+        RolePage::applyProfession(m_store);
     goTo(page + 1);
 }
 
@@ -216,11 +227,18 @@ QWidget *OnboardingView::makePage(int page)
         return permissionPage;
     }
     case OnboardingState::source:
+        if (m_gateway.secrets && m_gateway.subscription && m_gateway.signIn)
+            return new ConnectPage(m_store, m_gateway, m_picked, m_pageArea);
         return titledPage(Language::pick(QStringLiteral("Connect an AI"), QStringLiteral("Kết nối AI")));
     case OnboardingState::role:
-        return titledPage(Language::pick(QStringLiteral("What do you do?"), QStringLiteral("Bạn làm công việc gì?")));
-    case OnboardingState::tryIt:
-        return titledPage(Language::pick(QStringLiteral("Try it"), QStringLiteral("Thử")));
+        return new RolePage(m_store, m_pageArea);
+    case OnboardingState::tryIt: {
+        auto *tryPage = new TryPage(m_store, m_gateway.secrets, m_trusted, [this](int target) { goTo(target); },
+                                    m_pageArea);
+        m_burst->setFire(false);
+        connect(tryPage, &TryPage::provedChanged, m_burst, &Burst::setFire);
+        return tryPage;
+    }
     default:
         return new Hero(nullptr, m_pageArea);
     }
@@ -331,6 +349,7 @@ void OnboardingView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_glow->setGeometry(rect());
+    m_burst->setGeometry(rect());
     for (QWidget *page : m_pageArea->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         placePage(page);
 }

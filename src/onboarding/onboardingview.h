@@ -1,6 +1,7 @@
 #pragma once
 
 #include "input/permission.h"
+#include "onboarding/gatewayservices.h"
 #include "onboarding/permissionpage.h"
 
 #include <QPointer>
@@ -24,6 +25,7 @@ namespace onboarding {
 
 class StepRail;
 class Glow;
+class Burst;
 
 /// The onboarding window's content: the current page over the footer (Later, Back, Next or Done, and the step
 /// rail), the slide between pages, and a once-a-second look at the two permissions while it shows. Its own
@@ -36,8 +38,9 @@ public:
         std::function<void()> onFinish;
         std::function<void()> onGranted;
     };
+    /// Without `gateway` the connect-AI page shows its title only.
     OnboardingView(SettingsStore &store, platform::SystemPermissions &permissions, Actions actions,
-                   QWidget *parent = nullptr);
+                   const GatewayServices &gateway = {}, QWidget *parent = nullptr);
 
     /// Moves to `target` on the next turn of the event loop, sliding forwards or backwards.
     void goTo(int target);
@@ -96,6 +99,9 @@ private:
     design::PillButton *m_done = nullptr;
     StepRail *m_rail = nullptr;
     Glow *m_glow = nullptr;
+    Burst *m_burst = nullptr;
+    GatewayServices m_gateway;
+    std::optional<PickedTemplate> m_picked;
 };
 
 } // namespace onboarding

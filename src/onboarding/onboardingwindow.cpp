@@ -115,7 +115,7 @@ void OnboardingWindow::create()
     auto *column = new QVBoxLayout(m_window.get());
     column->setContentsMargins(0, 0, 0, 0);
     m_view = new OnboardingView(m_store, m_permissions,
-                                {[this] { snooze(); }, [this] { finish(); }, [this] { granted(); }});
+                                {[this] { snooze(); }, [this] { finish(); }, [this] { granted(); }}, gateway);
     column->addWidget(m_view);
     m_view->setFocus();
     if (const QScreen *screen = QGuiApplication::primaryScreen())

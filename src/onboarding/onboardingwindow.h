@@ -1,5 +1,7 @@
 #pragma once
 
+#include "onboarding/gatewayservices.h"
+
 #include <QObject>
 
 #include <functional>
@@ -30,6 +32,8 @@ public:
 
     /// Runs at the end of every close.
     std::function<void()> onClose;
+    /// The account services the connect-AI page uses; set before the first show().
+    GatewayServices gateway;
 
     /// Builds the window on the first call, re-shows it afterwards, and brings it to the front. A store without
     /// unsaved edits is reloaded first.

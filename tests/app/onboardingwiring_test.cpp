@@ -130,3 +130,21 @@ TEST_F(OnboardingWiringTest, QuittingWithTheOnboardingOpenKeepsItsPage)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OnboardingWiringTest, ASignInLinkComesBackToTheOpenOnboarding)
+{
+    // An unreachable gateway: the link's token is only turned down.
+    qputenv("TAVRENIX_GATEWAY", "http://127.0.0.1:9");
+    launch();
+    ASSERT_TRUE(onboardingShown());
+    controller->signIn().confirmUnasked = [](const QString &) { return false; };
+    controller->openLink(QStringLiteral("tavrenix://activate?token=tok-1"));
+    EXPECT_TRUE(onboardingShown());
+    const QWidget *settings = controller->settings().window();
+    EXPECT_FALSE(settings && settings->isVisible());
+    qunsetenv("TAVRENIX_GATEWAY");
+}
+
+} // namespace

@@ -124,6 +124,9 @@ TEST_F(SettingsWiringTest, ASignInLinkOpensThePlanTabAndSignsIn)
         "plan":"Pro","status":"active","remaining":1,"monthly_credits":10,"cancel_at_period_end":false,"tiers":[]})"));
     gateway.route("/v1/plans", FakeResponse::body(200, "[]"));
     launch();
+    // A fresh home opens the onboarding, which would take the link; this is the case without it.
+    if (QWidget *onboarding = controller->onboarding().window())
+        onboarding->close();
     controller->openLink(QStringLiteral("tavrenix://elsewhere?token=t"));
     EXPECT_FALSE(controller->settings().window() && controller->settings().window()->isVisible());
 

@@ -1,0 +1,346 @@
+#include "connectpage.h"
+
+#include "design/buttons.h"
+#include "design/containers.h"
+#include "design/controls.h"
+#include "design/drawing.h"
+#include "design/logomark.h"
+#include "design/motion.h"
+#include "design/palette.h"
+#include "model/language.h"
+#include "model/messages.h"
+#include "onboardingpieces.h"
+#include "providers/providersconfig.h"
+#include "providers/secrets.h"
+#include "providers/subscription.h"
+#include "settings/gatewaysignin.h"
+#include "settings/keybuttons.h"
+#include "settings/settingsstore.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace onboarding {
+
+namespace {
+
+constexpr qreal riseOf = 18;
+
+design::TextLabel *text(const QString &words, qreal points, QFont::Weight weight, design::PaletteColor color,
+                        QWidget *parent)
+{
+    auto *label = new design::TextLabel(words, color, design::uiFont(points, weight), parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+/// The small round dot of the key status.
+class Dot : public QWidget {
+public:
+    explicit Dot(QWidget *parent) : QWidget(parent) { setFixedSize(6, 6); }
+    design::PaletteColor color = design::Palette::warn;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color.in(this));
+        painter.drawEllipse(rect());
+    }
+};
+
+} // namespace
+
+KeyRow::KeyRow(const QString &label, const QString &model, const QString &account, Secrets &secrets, QWidget *parent)
+    : QWidget(parent)
+    , m_account(account)
+    , m_secrets(secrets)
+{
+    auto *content = new QWidget;
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_field = new design::PlainTextField(QStringLiteral("sk-…"), true, content);
+    m_field->setEchoMode(QLineEdit::Password);
+    m_field->setFixedWidth(240);
+    m_field->setAccessibleName(label);
+    m_buttons = new settings::KeyButtons(content);
+    m_buttons->setHasKey(false);
+    m_buttons->setCanSave(false);
+    m_dot = new Dot(content);
+    m_status = new design::TextLabel(QString(), design::Palette::warn, design::uiFont(11), content);
+    row->addWidget(m_field, 0, Qt::AlignVCenter);
+    row->addWidget(m_buttons, 0, Qt::AlignVCenter);
+    auto *status = new QHBoxLayout;
+    status->setSpacing(5);
+    status->addWidget(m_dot, 0, Qt::AlignVCenter);
+    status->addWidget(m_status, 0, Qt::AlignVCenter);
+    row->addLayout(status);
+    row->addStretch();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new design::Field(label, content, model, this));
+
+    connect(m_field, &QLineEdit::textChanged, this,
+            [this](const QString &typed) { m_buttons->setCanSave(!typed.trimmed().isEmpty()); });
+    connect(m_field, &QLineEdit::returnPressed, this, &KeyRow::save);
+    connect(m_buttons, &settings::KeyButtons::saveClicked, this, &KeyRow::save);
+    m_hasKey = m_secrets.key(m_account).has_value();
+    showStatus();
+}
+
+void KeyRow::save()
+{
+    const QString key = m_field->text().trimmed();
+    if (key.isEmpty())
+        return;
+    const bool stored = m_secrets.setKey(key, m_account) && m_secrets.key(m_account) == key;
+    m_hasKey = m_secrets.key(m_account).has_value();
+    if (!stored) {
+        // The typed key is not lost: it stays for another try, with the reason beside it.
+        showStatus(Language::pick(QStringLiteral("couldn't save the key"), QStringLiteral("không lưu được key")));
+        return;
+    }
+    m_field->clear();
+    showStatus();
+}
+
+QString KeyRow::statusText() const
+{
+    return m_status->text();
+}
+
+void KeyRow::showStatus(const QString &failure)
+{
+    const bool good = m_hasKey && failure.isEmpty();
+    auto *dot = static_cast<Dot *>(m_dot);
+    dot->color = good ? design::Palette::accent : design::Palette::warn;
+    dot->update();
+    auto *status = static_cast<design::TextLabel *>(m_status);
+    status->setColor(good ? design::Palette::muted : design::Palette::warn);
+    status->setText(!failure.isEmpty() ? failure
+                    : m_hasKey         ? Language::pick(QStringLiteral("saved, encrypted"), QStringLiteral("đã lưu, mã hoá"))
+                                       : Language::pick(QStringLiteral("no key yet"), QStringLiteral("chưa có key")));
+}
+
+PlanCard::PlanCard(const GatewayServices &services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(18, 18, 18, 18);
+    row->setSpacing(14);
+    row->addWidget(new design::LogoMark(36, true, this), 0, Qt::AlignTop);
+    rebuild();
+    connect(m_services.subscription, &Subscription::changed, this, &PlanCard::rebuild);
+}
+
+bool PlanCard::isSignedIn() const
+{
+    return m_services.secrets->key(Subscription::managedID).has_value() && m_services.subscription->account();
+}
+
+void PlanCard::rebuild()
+{
+    delete m_content;
+    m_button = nullptr;
+    m_content = new QWidget(this);
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    settings::GatewaySignIn *signIn = m_services.signIn;
+    if (isSignedIn()) {
+        const Account &account = *m_services.subscription->account();
+        auto *top = new QHBoxLayout;
+        top->setSpacing(6);
+        top->addWidget(new design::SymbolIcon(QStringLiteral("checkmark.circle.fill"), 14, design::Palette::accent,
+                                              QFont::Medium, m_content));
+        top->addWidget(text(Language::pick(QStringLiteral("Activated"), QStringLiteral("Đã kích hoạt")), 14,
+                            QFont::DemiBold, design::Palette::ink, m_content));
+        top->addStretch();
+        top->addWidget(text(account.planName(), 12, QFont::Normal, design::Palette::muted, m_content));
+        column->addLayout(top);
+        column->addWidget(text(L::creditsLeft(int(account.remaining), int(account.monthlyCredits)), 12, QFont::Normal,
+                               design::Palette::muted, m_content));
+        QUrl target;
+        if (account.paymentFailed.value_or(false)) {
+            m_button = new design::GhostButton(Language::pick(QStringLiteral("Update card"), QStringLiteral("Cập nhật thẻ")),
+                                               QString(), false, m_content);
+            target = Subscription::accountURL();
+        } else if (account.status != QLatin1String("active") && account.status != QLatin1String("trialing")) {
+            m_button = new design::GhostButton(Language::pick(QStringLiteral("Get a plan"), QStringLiteral("Mua gói")),
+                                               QString(), false, m_content);
+            target = Subscription::plansURL();
+        }
+        if (m_button) {
+            column->addSpacing(4);
+            column->addWidget(m_button, 0, Qt::AlignLeft);
+            connect(m_button, &QAbstractButton::clicked, this, [signIn, target] { signIn->openUrl(target); });
+        }
+    } else {
+        column->addWidget(text(Language::pick(QStringLiteral("Use Tavrenix's AI — no key of your own needed."),
+                                              QStringLiteral("Dùng AI của Tavrenix, không cần key riêng.")),
+                               14, QFont::DemiBold, design::Palette::ink, m_content));
+        column->addWidget(
+            text(Language::pick(QStringLiteral("Sign in and you get trial credits. After that it's monthly; each use "
+                                               "spends a few credits."),
+                                QStringLiteral("Đăng nhập là có credit dùng thử. Sau đó trả theo tháng, mỗi lần dùng "
+                                               "trừ một ít credit.")),
+                 12, QFont::Normal, design::Palette::muted, m_content));
+        m_button = new design::PillButton(Language::pick(QStringLiteral("Sign in"), QStringLiteral("Đăng nhập")),
+                                          QString(), true, m_content);
+        column->addSpacing(6);
+        column->addWidget(m_button, 0, Qt::AlignLeft);
+        connect(m_button, &QAbstractButton::clicked, this, [signIn] { signIn->start(); });
+    }
+    if (m_button)
+        m_button->setAccessibleName(m_button->text());
+    static_cast<QHBoxLayout *>(layout())->addWidget(m_content, 1);
+}
+
+void PlanCard::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_services.subscription->refresh();
+}
+
+void PlanCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    design::paintRoundedRect(painter, QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 16,
+                             design::Palette::raised.in(this), design::Palette::accent.in(this, 0.55), 1.5);
+}
+
+ConnectPage::ConnectPage(SettingsStore &store, const GatewayServices &services, std::optional<PickedTemplate> &picked,
+                         QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_services(services)
+    , m_picked(picked)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new Heading(
+        Language::pick(QStringLiteral("Connect an AI"), QStringLiteral("Kết nối AI")),
+        Language::pick(QStringLiteral("Tavrenix needs an AI service to rewrite text. Signing in is all it takes — new "
+                                      "accounts come with trial credits — or paste your own key if you have one."),
+                       QStringLiteral("Tavrenix cần một dịch vụ AI để viết lại chữ. Đăng nhập là xong — tài khoản mới "
+                                      "có sẵn credit dùng thử — hoặc dán key riêng nếu bạn đã có.")),
+        this));
+    column->addSpacing(24);
+    m_card = new PlanCard(services, this);
+    column->addWidget(m_card);
+    column->addSpacing(26);
+
+    auto *section = new QWidget(this);
+    m_section = new QVBoxLayout(section);
+    m_section->setContentsMargins(0, 0, 0, 0);
+    m_section->setSpacing(12);
+    m_section->addWidget(new design::Eyebrow(
+        Language::pick(QStringLiteral("Or bring your own key"), QStringLiteral("Hoặc dùng key của bạn")), section));
+    m_hint = text(Language::pick(QStringLiteral("Already have OpenRouter, Anthropic, or a server running on this computer? "
+                                                "Plug it straight in — the app takes no cut."),
+                                 QStringLiteral("Đã có tài khoản OpenRouter, Anthropic, hay một server chạy ngay trên "
+                                                "máy? Cắm thẳng vào, app không thu thêm đồng nào.")),
+                  12, QFont::Normal, design::Palette::muted, section);
+    m_section->addWidget(m_hint);
+    QList<design::Segmented::Option> options;
+    for (const ProviderTemplate::Value from : {ProviderTemplate::openAI, ProviderTemplate::gemini,
+                                               ProviderTemplate::anthropic, ProviderTemplate::openRouter})
+        options.append({int(from), ProviderTemplate::label(from)});
+    m_picker = new design::Segmented(options, m_picked ? QVariant(int(m_picked->from)) : QVariant(), false, section);
+    m_picker->setAccessibleName(Language::pick(QStringLiteral("Provider"), QStringLiteral("Nhà cung cấp")));
+    m_section->addWidget(m_picker, 0, Qt::AlignLeft);
+    connect(m_picker, &design::Segmented::activated, this,
+            [this](const QVariant &value) { pick(ProviderTemplate::Value(value.toInt())); });
+    column->addWidget(section);
+    column->addSpacing(20);
+    auto *notice = new design::Notice(
+        design::Notice::Kind::info,
+        Language::pick(QStringLiteral("The text you select is sent to an AI service (through Tavrenix's server on a "
+                                      "plan). Tavrenix doesn't keep it; history stays on this computer."),
+                       QStringLiteral("Đoạn bạn bôi đen được gửi tới dịch vụ AI để xử lý (qua máy chủ Tavrenix nếu "
+                                      "dùng gói). Tavrenix không lưu lại nội dung; lịch sử chỉ nằm trên máy này.")),
+        this);
+    column->addWidget(notice);
+    column->addStretch();
+    design::reveal(m_card, 2, riseOf);
+    design::reveal(section, 3, riseOf);
+    design::reveal(notice, 4, riseOf);
+
+    rebuildKeyRows();
+    connect(&store, &SettingsStore::changed, this, &ConnectPage::rebuildKeyRows);
+}
+
+void ConnectPage::pick(ProviderTemplate::Value from)
+{
+    if (m_picked && m_picked->from == from)
+        return;
+    Secrets &secrets = *m_services.secrets;
+    if (m_picked) {
+        ProvidersConfig providers = m_store.providers();
+        std::erase_if(providers.providers, [this](const ProviderConfig &row) { return row.id == m_picked->id; });
+        m_store.setProviders(providers);
+        secrets.setKey(QString(), m_picked->id);
+    }
+    const ProviderConfig row =
+        m_store.addProvider(from, [&secrets](const QString &account) { return secrets.key(account).has_value(); });
+    m_picked = PickedTemplate{from, row.id};
+    m_picker->setSelection(int(from), true);
+}
+
+QList<KeyRow *> ConnectPage::keyRows() const
+{
+    return m_rows ? m_rows->findChildren<KeyRow *>() : QList<KeyRow *>();
+}
+
+bool ConnectPage::showsHint() const
+{
+    return !m_hint->isHidden();
+}
+
+void ConnectPage::rebuildKeyRows()
+{
+    // A row's entry starts afresh only when its id or server changes, so typing survives other edits.
+    QStringList identities;
+    bool anyOwn = false;
+    for (const ProviderConfig &row : m_store.providers().providers) {
+        if (row.kind == ProviderKind::subscription)
+            continue;
+        anyOwn = true;
+        if (row.keychainAccount)
+            identities << row.id + QLatin1Char('|') + row.baseURL;
+    }
+    m_hint->setHidden(anyOwn);
+    if (m_rows && identities == m_rowIdentities)
+        return;
+    m_rowIdentities = identities;
+    delete m_rows;
+    m_rows = new QWidget(m_section->parentWidget());
+    auto *rows = new QVBoxLayout(m_rows);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(12);
+    for (const ProviderConfig &row : m_store.providers().providers) {
+        if (row.kind == ProviderKind::subscription || !row.keychainAccount)
+            continue;
+        rows->addWidget(new KeyRow(row.name.isEmpty() ? row.id : row.name, row.model, *row.keychainAccount,
+                                   *m_services.secrets, m_rows));
+    }
+    m_section->addWidget(m_rows);
+}
+
+void ConnectPage::applyProviders(SettingsStore &store)
+{
+    const ProvidersConfig rows = store.providers();
+    if (rows.providers == ProvidersConfig::load().providers)
+        return;
+    // Only the provider rows are committed; unsaved preset and binding edits come back as unsaved edits.
+    store.saveChange([&rows](SettingsStore &s) { s.setProviders(rows); });
+}
+
+} // namespace onboarding

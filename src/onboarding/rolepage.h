@@ -1,0 +1,57 @@
+#pragma once
+
+#include "model/profession.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+class SettingsStore;
+class QGridLayout;
+
+namespace onboarding {
+
+/// One profession tile of the role page: its symbol over its name, filled with the accent when chosen.
+class RoleCard : public QAbstractButton {
+    Q_OBJECT
+public:
+    RoleCard(Profession::Value profession, bool selected, QWidget *parent = nullptr);
+    Profession::Value profession() const { return m_profession; }
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Profession::Value m_profession;
+    bool m_selected;
+};
+
+/// The "Your work" page: the eight professions and the presets the chosen one brings, or a notice when the
+/// user's presets are their own. Follows the store, so the body switches when the presets change elsewhere.
+class RolePage : public QWidget {
+    Q_OBJECT
+public:
+    explicit RolePage(SettingsStore &store, QWidget *parent = nullptr);
+
+    /// Installs the chosen profession's presets while the store's presets are still a built-in set; other
+    /// unsaved edits stay unsaved.
+    static void applyProfession(SettingsStore &store);
+
+    QList<RoleCard *> cards() const { return m_cards; }
+    /// Whether the notice shows instead of the grid.
+    bool showsNotice() const;
+
+private:
+    void rebuildBody();
+    void fillPreview();
+
+    SettingsStore &m_store;
+    QWidget *m_body = nullptr;
+    QGridLayout *m_preview = nullptr;
+    QList<RoleCard *> m_cards;
+    bool m_seeded = false;
+};
+
+} // namespace onboarding
