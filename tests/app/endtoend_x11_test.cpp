@@ -10,6 +10,7 @@
 #include "platform/linux/opensslmachinecrypto.h"
 #include "platform/userdefaults.h"
 #include "providers/fakeaiserver.h"
+#include "providers/loopbackprovider.h"
 #include "providers/providererror.h"
 #include "providers/providersconfig.h"
 #include "providers/secrets.h"
@@ -184,15 +185,7 @@ protected:
         Language::setResolved(Language::english);
         platform::UserDefaults::setValue(QStringLiteral("language"), QStringLiteral("en"));
 
-        ProviderConfig row;
-        row.id = QStringLiteral("local");
-        row.kind = ProviderKind::openaiCompatible;
-        row.baseURL = server.baseUrl() + QStringLiteral("/v1");
-        row.model = QStringLiteral("test-model");
-        row.keychainAccount = QStringLiteral("local");
-        ASSERT_TRUE(ProvidersConfig::save({{row}}));
-        platform::OpenSslMachineCrypto crypto;
-        ASSERT_TRUE(Secrets(crypto).setKey(QStringLiteral("sk-test"), QStringLiteral("local")));
+        ASSERT_TRUE(useAsOnlyProvider(server));
 
         const auto preset = [](const QString &name, const QString &chord, OutputMode::Value output,
                                std::optional<QString> script = std::nullopt) {

@@ -3,11 +3,9 @@
 #include "model/presetstore.h"
 #include "onboarding/onboardingstate.h"
 #include "onboarding/trypage.h"
-#include "platform/linux/opensslmachinecrypto.h"
 #include "platform/userdefaults.h"
 #include "providers/fakeaiserver.h"
-#include "providers/providersconfig.h"
-#include "providers/secrets.h"
+#include "providers/loopbackprovider.h"
 #include "settings/settingsstore.h"
 #include "support/temphome.h"
 #include "support/waitfor.h"
@@ -40,15 +38,7 @@ protected:
     {
         TempHomeTest::SetUp();
         platform::UserDefaults::setValue(QStringLiteral("language"), QStringLiteral("en"));
-        ProviderConfig row;
-        row.id = QStringLiteral("local");
-        row.kind = ProviderKind::openaiCompatible;
-        row.baseURL = server.baseUrl() + QStringLiteral("/v1");
-        row.model = QStringLiteral("test-model");
-        row.keychainAccount = QStringLiteral("local");
-        ASSERT_TRUE(ProvidersConfig::save({{row}}));
-        platform::OpenSslMachineCrypto crypto;
-        ASSERT_TRUE(Secrets(crypto).setKey(QStringLiteral("sk-test"), QStringLiteral("local")));
+        ASSERT_TRUE(useAsOnlyProvider(server));
     }
     static std::optional<int> storedStep()
     {

@@ -8,11 +8,9 @@
 #include "model/language.h"
 #include "model/presetstore.h"
 #include "platform/fake/fakedesktopappearance.h"
-#include "platform/linux/opensslmachinecrypto.h"
 #include "platform/userdefaults.h"
 #include "providers/fakeaiserver.h"
-#include "providers/providersconfig.h"
-#include "providers/secrets.h"
+#include "providers/loopbackprovider.h"
 #include "settings/layermap.h"
 #include "settings/presetdetail.h"
 #include "settings/presetssection.h"
@@ -58,15 +56,7 @@ protected:
         TempHomeTest::SetUp();
         Language::setResolved(Language::english);
         platform::UserDefaults::setValue(QStringLiteral("language"), QStringLiteral("en"));
-        ProviderConfig row;
-        row.id = QStringLiteral("local");
-        row.kind = ProviderKind::openaiCompatible;
-        row.baseURL = server.baseUrl() + QStringLiteral("/v1");
-        row.model = QStringLiteral("test-model");
-        row.keychainAccount = QStringLiteral("local");
-        ASSERT_TRUE(ProvidersConfig::save({{row}}));
-        platform::OpenSslMachineCrypto crypto;
-        ASSERT_TRUE(Secrets(crypto).setKey(QStringLiteral("sk-test"), QStringLiteral("local")));
+        ASSERT_TRUE(useAsOnlyProvider(server));
     }
 
     QString hudLog() const { return path(QStringLiteral("hud.log")); }
