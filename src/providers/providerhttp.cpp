@@ -169,8 +169,12 @@ void get(QNetworkAccessManager &network, const QNetworkRequest &request, QObject
         }
         done(*body);
     });
-    // A gone receiver leaves nothing to report to: stop the transfer.
-    QObject::connect(context, &QObject::destroyed, reply, [reply] { reply->abort(); });
+    // A gone receiver leaves nothing to report to: stop the transfer. `destroyed` comes while the receiver's
+    // connections still stand and its own members are already gone, so the report is cut off first.
+    QObject::connect(context, &QObject::destroyed, reply, [reply, context] {
+        QObject::disconnect(reply, nullptr, context, nullptr);
+        reply->abort();
+    });
 }
 
 } // namespace ProviderHttp

@@ -48,13 +48,13 @@ public:
     QList<quint64> times;
     bool eventFilter(QObject *, QEvent *event) override
     {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
         const auto *key = static_cast<QKeyEvent *>(event);
         if (event->type() == QEvent::KeyPress)
             presses.append({key->key(), key->modifiers()});
-        else if (event->type() == QEvent::KeyRelease)
-            releases.append(key->key());
         else
-            return false;
+            releases.append(key->key());
         times.append(key->timestamp());
         return false;
     }
@@ -408,6 +408,10 @@ TEST_F(StoppedHookTest, StoppedAndThenAGrabbedCombinationPressed)
     xdotool({"key", "ctrl+alt+k"});
     expectTypingReachesFieldWhileStopped(QStringLiteral("xyz"));
     resume();
-    xdotool({"key", "ctrl+alt+k"});
-    EXPECT_TRUE(waitFor([&] { return count("preset") >= 1; }));
+    // The hook comes back on a fresh connection and grabs the combination again in its own time: press it
+    // until it fires (a press that comes too early only types into the field).
+    EXPECT_TRUE(waitFor([&] {
+        xdotool({"key", "ctrl+alt+k"});
+        return waitFor([&] { return count("preset") >= 1; }, std::chrono::milliseconds(500));
+    }));
 }

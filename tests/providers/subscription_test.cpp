@@ -11,6 +11,8 @@
 #include <QNetworkAccessManager>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 constexpr int waitMs = 20000;
@@ -166,6 +168,19 @@ TEST_F(SubscriptionTest, SignInRefreshAndSignOut)
     refreshAndWait();
     EXPECT_FALSE(subscription.account());
     EXPECT_EQ(server.requests().size(), sent);
+}
+
+TEST_F(SubscriptionTest, ARefreshStillOnTheWayWhenTheSubscriptionGoesReportsNothing)
+{
+    ASSERT_TRUE(secrets.setKey(QStringLiteral("tok-1"), Subscription::managedID));
+    server.route("/v1/me", FakeResponse().ending(FakeResponse::End::hang));
+    auto doomed = std::make_unique<Subscription>(network, secrets);
+    bool reported = false;
+    doomed->refresh([&] { reported = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count("/v1/me") == 1; }, waitMs));
+    doomed.reset(); // the transfer stops without calling into the half-destroyed owner
+    QTest::qWait(0);
+    EXPECT_FALSE(reported);
 }
 
 TEST_F(SubscriptionTest, PlansLoadOnceFilled)
