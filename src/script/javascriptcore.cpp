@@ -130,12 +130,6 @@ namespace {
 // The live contexts of this thread (a context never leaves its thread), for host functions to find theirs.
 thread_local std::unordered_map<JSGlobalContextRef, Context *> contextsOfThread;
 
-bool terminate(JSContextRef, void *userData)
-{
-    *static_cast<bool *>(userData) = true;
-    return true;
-}
-
 } // namespace
 
 Context::Context()
@@ -288,9 +282,25 @@ QString Context::toQString(JSValueRef value, bool *ok)
     return converted ? text.toQString() : QString();
 }
 
-void Context::setTimeLimit(double seconds)
+void Context::setStopCheck(double everySeconds, std::function<bool()> stop)
 {
-    JSContextGroupSetExecutionTimeLimit(m_group, seconds, terminate, &m_timeLimitReached);
+    m_stop = std::move(stop);
+    m_stopEvery = everySeconds;
+    armStopCheck();
+}
+
+void Context::armStopCheck()
+{
+    // The engine asks once per arming, on this context's thread; a check that lets the script go on arms
+    // the next one.
+    const auto ask = [](JSContextRef, void *userData) {
+        auto *self = static_cast<Context *>(userData);
+        self->m_stopped = self->m_stop();
+        if (!self->m_stopped)
+            self->armStopCheck();
+        return self->m_stopped;
+    };
+    JSContextGroupSetExecutionTimeLimit(m_group, m_stopEvery, ask, this);
 }
 
 } // namespace jsc

@@ -130,20 +130,23 @@ public:
     /// The string form of `value` as text; empty when the conversion throws (`ok` false then).
     QString toQString(JSValueRef value, bool *ok = nullptr);
 
-    /// Stops the script when one entry into the engine runs longer than `seconds`; the stop then shows as
-    /// a failed call. Re-arm it before every entry to make it a deadline.
-    void setTimeLimit(double seconds);
-    /// True once the time limit has stopped a script in this context.
-    bool timeLimitReached() const { return m_timeLimitReached; }
+    /// While one entry into the engine runs, asks `stop` after `everySeconds` and then again every as long;
+    /// when it answers true the script stops, which shows as a failed call. Set it before every entry.
+    void setStopCheck(double everySeconds, std::function<bool()> stop);
+    /// True once the stop check has stopped a script in this context.
+    bool stopped() const { return m_stopped; }
 
 private:
     static JSValueRef callHostFunction(JSContextRef context, JSObjectRef function, JSObjectRef thisObject,
                                        size_t count, const JSValueRef arguments[], JSValueRef *exception);
+    void armStopCheck();
 
     JSContextGroupRef m_group = nullptr;
     JSGlobalContextRef m_context = nullptr;
     std::unordered_map<JSObjectRef, HostFunction> m_functions;
-    bool m_timeLimitReached = false;
+    std::function<bool()> m_stop;
+    double m_stopEvery = 0;
+    bool m_stopped = false;
 };
 
 } // namespace jsc

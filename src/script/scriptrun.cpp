@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -104,7 +105,7 @@ void ScriptRun::begin(const QString &script, const QString &input)
         return fail(c);
     arm();
     const jsc::Completion hasProcess = m_context->evaluate(QStringLiteral("typeof process === 'function'"));
-    if (!hasProcess.ok() && m_context->timeLimitReached())
+    if (!hasProcess.ok() && m_context->stopped())
         return fail(hasProcess);
     if (!hasProcess.ok() || !JSValueToBoolean(m_context->get(), hasProcess.value))
         return m_state->finish(Result<QString>::failure(L::scriptNoEntryPoint(QStringLiteral("process"))));
@@ -141,8 +142,10 @@ void ScriptRun::begin(const QString &script, const QString &input)
 
 void ScriptRun::arm()
 {
+    // Checked often enough that a stopped run gives its thread back at once, not at its deadline.
+    constexpr double checkEverySeconds = 0.1;
     const auto left = std::chrono::duration<double>(m_deadline - std::chrono::steady_clock::now()).count();
-    m_context->setTimeLimit(std::max(left, 0.001));
+    m_context->setStopCheck(std::clamp(left, 0.001, checkEverySeconds), [this] { return !isLive(); });
 }
 
 void ScriptRun::fail(const jsc::Completion &completion)
@@ -152,8 +155,9 @@ void ScriptRun::fail(const jsc::Completion &completion)
 
 QString ScriptRun::describe(JSValueRef exception)
 {
-    // Once the time limit has stopped the script, whatever it threw on the way out is the time-out.
-    if (m_context->timeLimitReached())
+    // Once the engine stopped the script, whatever it threw on the way out is the time-out (a run stopped
+    // by its caller has already completed, so nobody reads the text then).
+    if (m_context->stopped())
         return timedOutMessage(m_limit);
     const QString failed = Language::pick(QStringLiteral("Script failed"), QStringLiteral("Script lỗi"));
     if (!exception)

@@ -65,7 +65,8 @@ private:
     bool finished() const { return m_state->isFinished(); }
     /// False once the run is complete or past its deadline: host functions stop working for it then.
     bool isLive() const { return !finished() && std::chrono::steady_clock::now() < m_deadline; }
-    /// Re-arms the engine's time limit with the time left before an entry into the engine.
+    /// Makes the engine stop the script once the run has completed (stopped by its caller) or its time is up;
+    /// before every entry into the engine.
     void arm();
     /// Completes the run after a failed entry into the engine: the time-out when the limit stopped it,
     /// else the exception's text.

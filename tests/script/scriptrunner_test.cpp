@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTest>
 
+#include <atomic>
+#include <optional>
+
 using script::ScriptRunner;
 
 namespace {
@@ -172,6 +175,27 @@ TEST_F(ScriptRunnerTest, RunawayScriptsEndAtTheDeadline)
             EXPECT_TRUE(waitFor([&] { return released.expired(); }));
         }
     }
+}
+
+TEST_F(ScriptRunnerTest, AStoppedEndlessLoopGivesItsThreadBackLongBeforeItsDeadline)
+{
+    // The run's thread holds the log receiver until it has released the engine and ended.
+    auto looping = std::make_shared<std::atomic<bool>>(false);
+    const std::weak_ptr<std::atomic<bool>> released = looping;
+    auto outcome = std::make_shared<std::optional<Result<QString>>>();
+    const ScriptRunner::Stop stop = ScriptRunner::start(
+        // It spins a while before it says so, so that the engine has already let it go on at least once.
+        "function process() { const t = Date.now(); while (Date.now() - t < 500) {} console.log('looping'); "
+        "while (true) {} }",
+        {}, env(),
+        [looping](const QString &) { *looping = true; }, [outcome](const Result<QString> &result) { *outcome = result; },
+        120s);
+    ASSERT_TRUE(waitFor([&] { return looping->load(); }));
+    looping.reset();
+    stop();
+    ASSERT_TRUE(outcome->has_value());
+    EXPECT_FALSE(**outcome);
+    EXPECT_TRUE(waitFor([&] { return released.expired(); }));
 }
 
 TEST_F(ScriptRunnerTest, AIPromptCarriesTheShapeAndTheWholeAPI)
