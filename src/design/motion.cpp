@@ -341,7 +341,10 @@ void WidgetMotion::apply()
 {
     auto *effect = qobject_cast<MotionEffect *>(m_widget->graphicsEffect());
     const bool atRest = !m_progress.isMoving() && qFuzzyCompare(m_progress.value(), 1.0);
-    if (atRest) {
+    const Pose pose = Pose::mix(m_hidden, Pose{}, m_progress.value());
+    // A pose that changes nothing is drawn without the effect: Qt cannot paint a widget's own background
+    // (scroll areas, text fields) through an effect that hands the source straight through.
+    if (atRest || pose.isIdentity()) {
         if (effect && effect->parent() == this)
             m_widget->setGraphicsEffect(nullptr);
         return;
@@ -350,7 +353,7 @@ void WidgetMotion::apply()
         effect = new MotionEffect(this);
         m_widget->setGraphicsEffect(effect);
     }
-    effect->setPose(Pose::mix(m_hidden, Pose{}, m_progress.value()));
+    effect->setPose(pose);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "providers/providererror.h"
 #include "providers/providersconfig.h"
 #include "providers/secrets.h"
+#include "providers/subscription.h"
 #include "settings/keybuttons.h"
 #include "settings/providerdetail.h"
 #include "settings/providerssection.h"
@@ -37,6 +38,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 // GLib names a member "signals", which Qt defines away.
 #undef signals
 #include <atspi/atspi.h>
@@ -134,6 +136,53 @@ bool activeInItsOwnTree(qint64 pid, const QString &title)
     }
     g_object_unref(desktop);
     return active;
+}
+
+/// Presses the button named `button` in the window named `window` of the application with this process id,
+/// through its accessibility tree as a screen reader would; false while there is no such button.
+bool pressInItsOwnTree(qint64 pid, const QString &window, const QString &button)
+{
+    atspi_init();
+    const auto named = [](AtspiAccessible *node, const QString &name) {
+        gchar *own = atspi_accessible_get_name(node, nullptr);
+        const bool same = own && QString::fromUtf8(own) == name;
+        g_free(own);
+        return same;
+    };
+    const std::function<bool(AtspiAccessible *)> press = [&](AtspiAccessible *node) {
+        bool pressed = false;
+        if (named(node, button) && atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_PUSH_BUTTON) {
+            if (AtspiAction *action = atspi_accessible_get_action_iface(node)) {
+                pressed = atspi_action_do_action(action, 0, nullptr);
+                g_object_unref(action);
+            }
+        }
+        for (gint i = 0; !pressed && i < atspi_accessible_get_child_count(node, nullptr); ++i) {
+            if (AtspiAccessible *child = atspi_accessible_get_child_at_index(node, i, nullptr)) {
+                pressed = press(child);
+                g_object_unref(child);
+            }
+        }
+        return pressed;
+    };
+    AtspiAccessible *desktop = atspi_get_desktop(0);
+    atspi_accessible_clear_cache(desktop);
+    bool pressed = false;
+    for (gint i = 0; !pressed && i < atspi_accessible_get_child_count(desktop, nullptr); ++i) {
+        AtspiAccessible *app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+        if (!app)
+            continue;
+        for (gint j = 0; !pressed && qint64(atspi_accessible_get_process_id(app, nullptr)) == pid
+                         && j < atspi_accessible_get_child_count(app, nullptr); ++j) {
+            if (AtspiAccessible *top = atspi_accessible_get_child_at_index(app, j, nullptr)) {
+                pressed = named(top, window) && press(top);
+                g_object_unref(top);
+            }
+        }
+        g_object_unref(app);
+    }
+    g_object_unref(desktop);
+    return pressed;
 }
 
 /// The processes that `pid` started itself, by the name of their executable.
@@ -601,6 +650,31 @@ TEST_F(EndToEndX11, AProviderAddedInTheSettingsServesAReplacePreset)
     ASSERT_EQ(server.count(completions), 1);
     EXPECT_EQ(server.requests().last().header("Authorization"), "Bearer " + key.toUtf8());
     EXPECT_EQ(server.requests().last().json()[QStringLiteral("model")].toString(), QStringLiteral("test-model"));
+}
+
+
+// The browser hands the sign-in link to a second launch; the running copy takes it, asks (nobody started a
+// sign-in from it) and, once agreed, keeps the token.
+TEST_F(EndToEndX11, ASignInLinkGivenToASecondLaunchSignsTheRunningCopyIn)
+{
+    server.route("/v1/me", FakeResponse::body(200, R"({"email":"an@example.com","name":"An","avatar_url":"",
+        "plan":"Pro","status":"active","remaining":120,"monthly_credits":500,"period_end":"2026-12-31T23:59:59Z",
+        "cancel_at_period_end":false,"payment_failed":false,"manage_url":"https://billing.example/x","tiers":[]})"));
+    const QString gateway = server.baseUrl() + QStringLiteral("/");
+    auto app = launchApp({{QStringLiteral("TAVRENIX_GATEWAY"), gateway}});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TAVRENIX_GATEWAY"), gateway);
+    ChildProcess second(QStringLiteral(TVX_APP), {QStringLiteral("tavrenix://activate?token=tok-e2e")}, environment);
+    ASSERT_TRUE(second.process().waitForFinished(deadlineMs));
+    EXPECT_EQ(second.process().exitCode(), 0);
+
+    EXPECT_TRUE(windowAppears(settingsTitle));
+    ASSERT_TRUE(waitFor([&] { return pressInItsOwnTree(app->process().processId(), QStringLiteral("Tavrenix"), QStringLiteral("Sign in")); }, deadline));
+    EXPECT_TRUE(waitForHud(QStringLiteral("Plan"), QStringLiteral("Activated"))) << hudLines().join('\n').toStdString();
+    platform::OpenSslMachineCrypto crypto;
+    EXPECT_EQ(Secrets(crypto).key(Subscription::managedID), QStringLiteral("tok-e2e"));
+    ASSERT_GE(server.count("/v1/me"), 1);
+    EXPECT_EQ(server.requests().last().header("Authorization"), "Bearer tok-e2e");
 }
 
 } // namespace

@@ -560,8 +560,11 @@ TEST_F(DesignTest, EntrancesAndBlurFadesCarryTheEffectOnlyOnTheWay)
     EXPECT_DOUBLE_EQ(effect()->pose().blur, 0.45 * 18);
     EXPECT_TRUE(QTest::qWaitFor([&] { return effect() == nullptr; }, 5000));
 
+    // A motion that starts at rest is drawn plainly until its pose changes something: Qt cannot paint
+    // backgrounds (scroll areas, text fields) through an effect that only passes its widget through.
     BlurFade::hide(item, {0.2, 1});
-    ASSERT_NE(effect(), nullptr);
+    EXPECT_EQ(effect(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return effect() != nullptr; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return item->isHidden(); }, 5000));
     EXPECT_EQ(effect(), nullptr);
     BlurFade::show(item, {0.2, 1}, 0.9);
