@@ -7,23 +7,18 @@
 #include "model/language.h"
 #include "model/presetstore.h"
 #include "onboarding/connectpage.h"
-#include "platform/fake/fakemachinecrypto.h"
-#include "platform/fake/fakesystemsound.h"
-#include "presentation/chime.h"
-#include "providers/fakeaiserver.h"
 #include "providers/providersconfig.h"
-#include "providers/secrets.h"
 #include "providers/subscription.h"
 #include "settings/gatewaysignin.h"
 #include "settings/keybuttons.h"
 #include "settings/settingsstore.h"
+#include "support/signinrig.h"
 #include "support/temphome.h"
 #include "support/waitfor.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QTest>
 
 using onboarding::ConnectPage;
@@ -42,25 +37,20 @@ QByteArray accountJson(const QString &status, bool paymentFailed)
         .toUtf8();
 }
 
-class ConnectPageTest : public TempHomeTest {
+class ConnectPageTest : public TempHomeTest, protected SignInRig {
 protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
         Language::setResolved(Language::english);
-        server = std::make_unique<FakeAiServer>();
-        qputenv("TAVRENIX_GATEWAY", server->baseUrl().toUtf8());
-        server->route("/v1/me", FakeResponse::body(401, "{}"));
-        inUse.load();
+        server.route("/v1/me", FakeResponse::body(401, "{}"));
+        loadSettings();
         store.setOnApply([this](const Status &) { inUse.load(); });
-        store.reload();
-        signIn.openUrl = [this](const QUrl &url) { opened << url; };
         signIn.confirmUnasked = [](const QString &) { return false; };
     }
     void TearDown() override
     {
         page.reset();
-        qunsetenv("TAVRENIX_GATEWAY");
         TempHomeTest::TearDown();
     }
     ConnectPage &open()
@@ -72,19 +62,8 @@ protected:
     }
     static std::vector<ProviderConfig> onDisk() { return ProvidersConfig::load().providers; }
 
-    std::unique_ptr<FakeAiServer> server;
-    QNetworkAccessManager network;
-    platform::FakeMachineCrypto crypto;
-    Secrets secrets{crypto};
-    Subscription subscription{network, secrets};
-    PresetStore inUse;
-    SettingsStore store{inUse};
-    platform::FakeSystemSound sound;
-    presentation::Chime chime{sound};
-    GatewaySignIn signIn{subscription, store, chime};
     std::optional<PickedTemplate> picked;
     std::unique_ptr<ConnectPage> page;
-    QList<QUrl> opened;
 };
 
 TEST_F(ConnectPageTest, TemplateRowAndKeyAreStoredAndOtherEditsStayUnsaved)
@@ -199,7 +178,7 @@ TEST_F(ConnectPageTest, SignInThroughTheBrowserTurnsTheCardOn)
     EXPECT_EQ(opened[0].host(), Subscription::connectURL().host());
 
     // The browser's link comes back into the application.
-    server->route("/v1/me", FakeResponse::body(200, accountJson(QStringLiteral("trialing"), false)));
+    server.route("/v1/me", FakeResponse::body(200, accountJson(QStringLiteral("trialing"), false)));
     const std::optional<QString> token = GatewaySignIn::tokenIn(QStringLiteral("tavrenix://activate?token=tok-77"));
     ASSERT_TRUE(token);
     signIn.signIn(*token);
@@ -220,10 +199,10 @@ TEST_F(ConnectPageTest, TheSignedInCardOffersWhatTheAccountNeeds)
         {"trialing", false, ""},
         {"canceled", false, "Get a plan"},
     };
-    ASSERT_TRUE(secrets.setKey(QStringLiteral("tok-1"), Subscription::managedID));
+    ASSERT_TRUE(storeToken());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.status);
-        server->route("/v1/me", FakeResponse::body(200, accountJson(QString::fromLatin1(c.status), c.paymentFailed)));
+        server.route("/v1/me", FakeResponse::body(200, accountJson(QString::fromLatin1(c.status), c.paymentFailed)));
         bool done = false;
         subscription.refresh([&] { done = true; });
         ASSERT_TRUE(waitFor([&] { return done; }));
@@ -237,8 +216,8 @@ TEST_F(ConnectPageTest, TheSignedInCardOffersWhatTheAccountNeeds)
 
 TEST_F(ConnectPageTest, AStoredTokenWithAFailingRefreshShowsSignIn)
 {
-    ASSERT_TRUE(secrets.setKey(QStringLiteral("tok-1"), Subscription::managedID));
-    server->route("/v1/me", FakeResponse::body(500, "{}"));
+    ASSERT_TRUE(storeToken());
+    server.route("/v1/me", FakeResponse::body(500, "{}"));
     bool done = false;
     subscription.refresh([&] { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));

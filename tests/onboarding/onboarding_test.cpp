@@ -19,7 +19,7 @@
 #include "providers/providersconfig.h"
 #include "providers/secrets.h"
 #include "settings/settingsstore.h"
-#include "support/temphome.h"
+#include "support/settingshometest.h"
 #include "support/waitfor.h"
 
 #include <QApplication>
@@ -35,30 +35,26 @@ namespace Key = platform::DefaultsKey;
 
 namespace {
 
-class OnboardingTest : public TempHomeTest {
+class OnboardingTest : public SettingsHomeTest {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        Language::setResolved(Language::english);
+        SettingsHomeTest::SetUp();
         OnboardingWindow::isTryStepShowing = false;
         OnboardingWindow::isTerminating = false;
         permissions.accessibility = true;
-        inUse.load();
-        store = std::make_unique<SettingsStore>(inUse);
     }
     void TearDown() override
     {
         controller.reset();
-        store.reset();
         OnboardingWindow::isTerminating = false;
         design::Motion::setReduceMotion(false);
-        TempHomeTest::TearDown();
+        SettingsHomeTest::TearDown();
     }
 
     OnboardingWindow &open()
     {
-        controller = std::make_unique<OnboardingWindow>(*store, permissions);
+        controller = std::make_unique<OnboardingWindow>(store, permissions);
         controller->onClose = [this] { ++closes; };
         controller->show();
         return *controller;
@@ -81,8 +77,6 @@ protected:
 
     platform::FakeSystemPermissions permissions;
     platform::FakeMachineCrypto crypto;
-    PresetStore inUse;
-    std::unique_ptr<SettingsStore> store;
     std::unique_ptr<OnboardingWindow> controller;
     int closes = 0;
 };
@@ -190,13 +184,13 @@ TEST_F(OnboardingTest, DoneSavesTheStoreRegistersTheLoginItemAndEndsThePostponem
     UserDefaults::setValue(Key::onboardingSnoozed, true);
     UserDefaults::setValue(Key::onboardingResumeStep, 4);
     open();
-    const Preset added = store->addPreset(); // an unsaved edit, as the settings window would leave one
+    const Preset added = store.addPreset(); // an unsaved edit, as the settings window would leave one
     ASSERT_FALSE(platform::LaunchAtLogin::enabled());
     ASSERT_TRUE(view().doneButton()->isVisibleTo(window()));
     EXPECT_FALSE(view().nextButton()->isVisibleTo(window()));
     view().doneButton()->click();
     EXPECT_TRUE(platform::LaunchAtLogin::enabled());
-    EXPECT_FALSE(store->isDirty());
+    EXPECT_FALSE(store.isDirty());
     PresetStore onDisk;
     onDisk.load();
     EXPECT_TRUE(onDisk.byID(added.id).has_value());
@@ -220,11 +214,11 @@ TEST_F(OnboardingTest, DoneFinishesWhenTheLoginItemCannotBeRegistered)
     writeFile(QFileInfo(platform::LaunchAtLogin::entryPath()).path(), "not a folder");
     UserDefaults::setValue(Key::onboardingResumeStep, 4);
     open();
-    const Preset added = store->addPreset();
+    const Preset added = store.addPreset();
     view().doneButton()->click();
     EXPECT_FALSE(platform::LaunchAtLogin::enabled());
     EXPECT_FALSE(logLines().isEmpty());
-    EXPECT_FALSE(store->isDirty());
+    EXPECT_FALSE(store.isDirty());
     PresetStore onDisk;
     onDisk.load();
     EXPECT_TRUE(onDisk.byID(added.id).has_value());
@@ -236,10 +230,10 @@ TEST_F(OnboardingTest, ShowingAgainReloadsOnlyAStoreWithoutUnsavedEdits)
 {
     open();
     window()->close();
-    const Preset added = store->addPreset();
+    const Preset added = store.addPreset();
     controller->show();
-    EXPECT_TRUE(store->isDirty());
-    EXPECT_EQ(store->presets().last().id, added.id);
+    EXPECT_TRUE(store.isDirty());
+    EXPECT_EQ(store.presets().last().id, added.id);
 }
 
 TEST_F(OnboardingTest, NextWaitsOnThePermissionPageUntilThePollSeesTheTrust)

@@ -5,7 +5,7 @@
 #include "onboarding/onboardingstate.h"
 #include "onboarding/rolepage.h"
 #include "settings/settingsstore.h"
-#include "support/temphome.h"
+#include "support/settingshometest.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,23 +16,18 @@ using onboarding::RolePage;
 
 namespace {
 
-class RolePageTest : public TempHomeTest {
+class RolePageTest : public SettingsHomeTest {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        Language::setResolved(Language::english);
-        inUse.load();
-        store = std::make_unique<SettingsStore>(inUse);
+        SettingsHomeTest::SetUp();
         // As the application does: a save reloads the presets in use.
-        store->setOnApply([this](const Status &) { inUse.load(); });
-        store->reload();
+        store.setOnApply([this](const Status &) { inUse.load(); });
     }
     void TearDown() override
     {
-        store.reset();
         OnboardingState::shared().setProfession(Profession::office);
-        TempHomeTest::TearDown();
+        SettingsHomeTest::TearDown();
     }
     static QList<Preset> onDisk()
     {
@@ -40,9 +35,6 @@ protected:
         fresh.load();
         return fresh.all();
     }
-
-    PresetStore inUse;
-    std::unique_ptr<SettingsStore> store;
 };
 
 TEST_F(RolePageTest, EachRoleInstallsItsPresetsOnceAndNothingElse)
@@ -50,14 +42,14 @@ TEST_F(RolePageTest, EachRoleInstallsItsPresetsOnceAndNothingElse)
     for (const Profession::Value profession : Profession::allCases) {
         SCOPED_TRACE(Profession::rawValue(profession).toStdString());
         OnboardingState::shared().setProfession(profession);
-        RolePage::applyProfession(*store);
+        RolePage::applyProfession(store);
         const QList<Preset> seeds = PresetStore::seed(profession);
         EXPECT_EQ(onDisk(), seeds);
-        EXPECT_EQ(store->presets(), seeds);
-        EXPECT_FALSE(store->isDirty());
+        EXPECT_EQ(store.presets(), seeds);
+        EXPECT_FALSE(store.isDirty());
         // Choosing the same role again neither duplicates the presets nor writes anything.
         QFile::remove(PresetStore::url() + QStringLiteral(".bak"));
-        RolePage::applyProfession(*store);
+        RolePage::applyProfession(store);
         EXPECT_EQ(onDisk(), seeds);
         EXPECT_FALSE(QFile::exists(PresetStore::url() + QStringLiteral(".bak")));
     }
@@ -65,46 +57,46 @@ TEST_F(RolePageTest, EachRoleInstallsItsPresetsOnceAndNothingElse)
 
 TEST_F(RolePageTest, FirstRunWithTheOfficeGuessWritesNothing)
 {
-    ASSERT_EQ(store->presets(), PresetStore::seed(Profession::office));
+    ASSERT_EQ(store.presets(), PresetStore::seed(Profession::office));
     OnboardingState::shared().setProfession(Profession::office);
-    RolePage::applyProfession(*store);
+    RolePage::applyProfession(store);
     EXPECT_FALSE(QFile::exists(PresetStore::url() + QStringLiteral(".bak")));
 }
 
 TEST_F(RolePageTest, UnsavedBindingEditsSurviveAndStayUnsaved)
 {
     const int savedBindings = int(Config::load().size());
-    store->addBinding();
-    ProvidersConfig providers = store->providers();
-    store->addProvider(ProviderTemplate::openAI);
-    const ProvidersConfig edited = store->providers();
+    store.addBinding();
+    ProvidersConfig providers = store.providers();
+    store.addProvider(ProviderTemplate::openAI);
+    const ProvidersConfig edited = store.providers();
     ASSERT_FALSE(edited == providers);
     OnboardingState::shared().setProfession(Profession::dev);
-    RolePage::applyProfession(*store);
+    RolePage::applyProfession(store);
     EXPECT_EQ(onDisk(), PresetStore::seed(Profession::dev));
     EXPECT_EQ(int(Config::load().size()), savedBindings);
-    EXPECT_EQ(int(store->bindings().size()), savedBindings + 1);
-    EXPECT_TRUE(store->providers() == edited);
+    EXPECT_EQ(int(store.bindings().size()), savedBindings + 1);
+    EXPECT_TRUE(store.providers() == edited);
     EXPECT_FALSE(ProvidersConfig::load() == edited);
-    EXPECT_EQ(store->presets(), PresetStore::seed(Profession::dev));
-    EXPECT_TRUE(store->isDirty());
+    EXPECT_EQ(store.presets(), PresetStore::seed(Profession::dev));
+    EXPECT_TRUE(store.isDirty());
 }
 
 TEST_F(RolePageTest, OwnPresetsShowTheNoticeAndAreKept)
 {
     QList<Preset> own = PresetStore::seed(Profession::dev);
     own[4].systemPrompt = QStringLiteral("my own prompt");
-    store->setPresets(own);
-    store->save();
-    RolePage page(*store);
+    store.setPresets(own);
+    store.save();
+    RolePage page(store);
     EXPECT_TRUE(page.showsNotice());
     EXPECT_TRUE(page.cards().isEmpty());
     OnboardingState::shared().setProfession(Profession::student);
-    RolePage::applyProfession(*store);
+    RolePage::applyProfession(store);
     EXPECT_EQ(onDisk(), own);
     // A rename alone keeps it a built-in set: the grid shows again.
-    store->setPresets(PresetStore::seed(Profession::dev));
-    store->updatePreset([] {
+    store.setPresets(PresetStore::seed(Profession::dev));
+    store.updatePreset([] {
         Preset renamed = PresetStore::seed(Profession::dev)[3];
         renamed.name = QStringLiteral("Mine");
         return renamed;
@@ -115,7 +107,7 @@ TEST_F(RolePageTest, OwnPresetsShowTheNoticeAndAreKept)
 
 TEST_F(RolePageTest, CardsChooseTheProfessionWithoutSaving)
 {
-    RolePage page(*store);
+    RolePage page(store);
     ASSERT_EQ(page.cards().size(), 8);
     for (RoleCard *card : page.cards())
         EXPECT_FALSE(card->accessibleName().isEmpty());
@@ -123,7 +115,7 @@ TEST_F(RolePageTest, CardsChooseTheProfessionWithoutSaving)
     EXPECT_EQ(OnboardingState::shared().profession(), Profession::student);
     EXPECT_TRUE(page.cards()[Profession::student]->isSelected());
     EXPECT_FALSE(page.cards()[Profession::office]->isSelected());
-    EXPECT_FALSE(store->isDirty());
+    EXPECT_FALSE(store.isDirty());
     EXPECT_FALSE(QFile::exists(PresetStore::url() + QStringLiteral(".bak")));
 }
 
@@ -131,10 +123,10 @@ TEST_F(RolePageTest, NamesInAnotherLanguageAreRewritten)
 {
     Language::setResolved(Language::vietnamese);
     OnboardingState::shared().setProfession(Profession::dev);
-    RolePage::applyProfession(*store);
+    RolePage::applyProfession(store);
     Language::setResolved(Language::english);
-    EXPECT_TRUE(PresetStore::isSeed(store->presets()));
-    RolePage::applyProfession(*store);
+    EXPECT_TRUE(PresetStore::isSeed(store.presets()));
+    RolePage::applyProfession(store);
     EXPECT_EQ(onDisk(), PresetStore::seed(Profession::dev));
 }
 

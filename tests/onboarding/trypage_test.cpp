@@ -8,7 +8,7 @@
 #include "platform/fake/fakemachinecrypto.h"
 #include "providers/secrets.h"
 #include "settings/settingsstore.h"
-#include "support/temphome.h"
+#include "support/settingshometest.h"
 #include "support/waitfor.h"
 
 #include <QAbstractButton>
@@ -43,25 +43,16 @@ Preset preset(const QString &id, const QString &chord, OutputMode::Value output)
     return made;
 }
 
-class TryPageTest : public TempHomeTest {
+class TryPageTest : public SettingsHomeTest {
 protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        Language::setResolved(Language::english);
-        inUse.load();
-        store = std::make_unique<SettingsStore>(inUse);
-        store->reload();
-    }
     void TearDown() override
     {
-        store.reset();
         OnboardingState::shared().setProfession(Profession::office);
-        TempHomeTest::TearDown();
+        SettingsHomeTest::TearDown();
     }
     std::unique_ptr<TryPage> open(bool trusted = true)
     {
-        auto page = std::make_unique<TryPage>(*store, &secrets, trusted, [this](int target) { wentTo << target; });
+        auto page = std::make_unique<TryPage>(store, &secrets, trusted, [this](int target) { wentTo << target; });
         page->resize(632, 470);
         page->show();
         return page;
@@ -74,12 +65,10 @@ protected:
         row.keychainAccount = QStringLiteral("p");
         row.enabled = false;
         providers.providers.push_back(row);
-        store->setProviders(providers);
+        store.setProviders(providers);
         ASSERT_TRUE(secrets.setKey(QStringLiteral("sk-1"), QStringLiteral("p")));
     }
 
-    PresetStore inUse;
-    std::unique_ptr<SettingsStore> store;
     platform::FakeMachineCrypto crypto;
     Secrets secrets{crypto};
     QList<int> wentTo;
@@ -133,9 +122,9 @@ TEST_F(TryPageTest, TheRouteIsTheLeaderTheTriggerHandlingArmsAndAPresetThatOwnsI
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        store->setBindings(c.bindings);
-        store->setPresets(c.presets);
-        const auto route = TryPage::route(*store);
+        store.setBindings(c.bindings);
+        store.setPresets(c.presets);
+        const auto route = TryPage::route(store);
         ASSERT_EQ(route.has_value(), c.trigger.has_value());
         if (route) {
             EXPECT_EQ(route->trigger, *c.trigger);
@@ -196,7 +185,7 @@ TEST_F(TryPageTest, TheCheckboxEditsOnlyTheFlag)
     page->openAtLogin()->click();
     EXPECT_FALSE(OnboardingState::shared().openAtLogin());
     OnboardingState::shared().setOpenAtLogin(true);
-    EXPECT_FALSE(store->isDirty());
+    EXPECT_FALSE(store.isDirty());
 }
 
 TEST_F(TryPageTest, Screenshots)

@@ -156,18 +156,18 @@ TEST_F(CardStackTest, CardExpiresFadesAndThePanelLeavesAfterTheGapCloses)
     stack().push(item);
     EXPECT_TRUE(stack().isFollowing());
 
-    clock.advance(Preview::lifetimeMs - 1);
+    clock.advanceBy(Preview::lifetimeMs - 1);
     EXPECT_FALSE(stack().state().dismissing());
-    clock.advance(1);
+    clock.advanceBy(1);
     EXPECT_EQ(stack().state().dismissing(), item.id);
     EXPECT_EQ(stack().state().fade(), 0);
     EXPECT_EQ(stack().state().drift(), 0);
 
-    clock.advance(160);
+    clock.advanceBy(160);
     EXPECT_TRUE(stack().state().items().isEmpty());
     EXPECT_FALSE(stack().state().dismissing());
     EXPECT_TRUE(stack().panel()->isVisible());
-    clock.advance(280);
+    clock.advanceBy(280);
     EXPECT_FALSE(stack().panel()->isVisible());
     EXPECT_FALSE(stack().isFollowing());
 }
@@ -181,22 +181,22 @@ TEST_F(CardStackTest, OneCardFadesAtATimeAndExpiriesWaitTheirTurn)
             fadeOrder << *id;
     });
     stack().push(a);
-    clock.advance(100);
+    clock.advanceBy(100);
     stack().push(b);
-    clock.advance(100);
+    clock.advanceBy(100);
     stack().push(c);
 
     // c is flicked away just before a and b expire: their expiries retry until it is gone.
-    clock.advance(Preview::lifetimeMs - 250);   // t = 59950
+    clock.advanceBy(Preview::lifetimeMs - 250);   // t = 59950
     stack().fadeOut(c.id, true);
     EXPECT_EQ(stack().state().drift(), 64);
     stack().fadeOut(b.id, false);   // b's close button while c fades: dropped
     EXPECT_EQ(stack().state().dismissing(), c.id);
 
-    clock.advance(400);   // t = 60350: c gone at 60190, a retried at 60300
+    clock.advanceBy(400);   // t = 60350: c gone at 60190, a retried at 60300
     EXPECT_EQ(ids(), (QList<QUuid>{b.id, a.id}));
     EXPECT_EQ(stack().state().dismissing(), a.id);
-    clock.advance(1000);
+    clock.advanceBy(1000);
     EXPECT_EQ(fadeOrder, (QList<QUuid>{c.id, a.id, b.id}));
     EXPECT_TRUE(stack().state().items().isEmpty());
 }
@@ -217,7 +217,7 @@ TEST_F(CardStackTest, DismissAllDuringAFadeEmptiesAtOnceAndStaysHidden)
     EXPECT_FALSE(stack().panel()->isVisible());
     EXPECT_FALSE(stack().isFollowing());
 
-    clock.advance(Preview::lifetimeMs * 2);
+    clock.advanceBy(Preview::lifetimeMs * 2);
     EXPECT_FALSE(stack().panel()->isVisible());
     EXPECT_TRUE(stack().state().items().isEmpty());
 }
@@ -229,22 +229,22 @@ TEST_F(CardStackTest, StackFollowsThePointerOnlyAfterItStaysOnAnotherScreen)
     ASSERT_TRUE(laptop.geometry.contains(onLaptop.topLeft() + QPoint(100, 0)));
 
     // A visit of 300 ms to the monitor: seen by the ticks at 200 and 400, gone by the tick at 600.
-    clock.advance(100);
+    clock.advanceBy(100);
     screens.pointer = monitor.geometry.center();
-    clock.advance(300);
+    clock.advanceBy(300);
     screens.pointer = QPoint(100, 100);
-    clock.advance(300);
+    clock.advanceBy(300);
     EXPECT_FALSE(stack().state().moving());
     EXPECT_EQ(stack().panel()->geometry(), onLaptop);
 
     // Staying: first seen at the tick at 800, followed at the first tick 350 ms later (1200).
     screens.pointer = monitor.geometry.center();
-    clock.advance(1199 - 700);
+    clock.advanceBy(1199 - 700);
     EXPECT_FALSE(stack().state().moving());
-    clock.advance(1);
+    clock.advanceBy(1);
     EXPECT_TRUE(stack().state().moving());
     EXPECT_EQ(stack().panel()->geometry(), onLaptop);
-    clock.advance(160);
+    clock.advanceBy(160);
     EXPECT_FALSE(stack().state().moving());
     EXPECT_EQ(stack().panel()->geometry(), onLaptop.translated(1440 + 1920 - 1440, 1040 - 868 - 32));
 }

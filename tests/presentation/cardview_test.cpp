@@ -114,7 +114,7 @@ TEST_F(CardViewTest, CopyTakesTheSelectionOfItsOwnCardElseTheWholeTextAndCloses)
     clickCopy(b);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), b.text);
     EXPECT_EQ(stack->state().dismissing(), b.id);
-    clock.advance(1000);
+    clock.advanceBy(1000);
 
     // A's own selection: only the word, and A stays.
     clickCopy(a);
@@ -140,7 +140,7 @@ TEST_F(CardViewTest, CloseAndExpandButtonsFadeTheCard)
     EXPECT_EQ(opened, QList<PreviewItem>{a});
     EXPECT_EQ(expanding.state().dismissing(), a.id);
     QTest::mouseClick(expanding.list()->card(b.id)->closeButton(), Qt::LeftButton);   // dropped: A fades
-    clock.advance(1000);
+    clock.advanceBy(1000);
     EXPECT_EQ(expanding.state().items(), QList<PreviewItem>{b});
     QTest::mouseClick(expanding.list()->card(b.id)->closeButton(), Qt::LeftButton);
     EXPECT_EQ(expanding.state().dismissing(), b.id);

@@ -1,14 +1,11 @@
-#include "fakeaiserver.h"
 #include "model/language.h"
-#include "platform/fake/fakemachinecrypto.h"
-#include "providers/secrets.h"
 #include "providers/subscription.h"
+#include "support/loopbackgateway.h"
 #include "support/temphome.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QTest>
 
 #include <memory>
@@ -22,16 +19,16 @@ const QByteArray fullAccount = R"({"email":"an@example.com","name":"An","avatar_
     "payment_failed":true,"manage_url":"https://billing.example/x","extra":1,
     "tiers":[{"code":"fast","name":"Fast","description":"Quick","credit_cost":1}]})";
 
-class SubscriptionTest : public TempHomeTest {
+class SubscriptionTest : public TempHomeTest, protected LoopbackGateway {
 protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
+        // The address as a user may write it, with a trailing slash.
         qputenv("TAVRENIX_GATEWAY", server.baseUrl().toUtf8() + "/");
     }
     void TearDown() override
     {
-        qunsetenv("TAVRENIX_GATEWAY");
         Language::setResolved(Language::english);
         TempHomeTest::TearDown();
     }
@@ -47,12 +44,6 @@ protected:
         subscription.loadPlans([&] { done = true; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, waitMs));
     }
-
-    FakeAiServer server;
-    QNetworkAccessManager network;
-    platform::FakeMachineCrypto crypto;
-    Secrets secrets{crypto};
-    Subscription subscription{network, secrets};
 };
 
 TEST_F(SubscriptionTest, AccountDecoding)
@@ -172,7 +163,7 @@ TEST_F(SubscriptionTest, SignInRefreshAndSignOut)
 
 TEST_F(SubscriptionTest, ARefreshStillOnTheWayWhenTheSubscriptionGoesReportsNothing)
 {
-    ASSERT_TRUE(secrets.setKey(QStringLiteral("tok-1"), Subscription::managedID));
+    ASSERT_TRUE(storeToken());
     server.route("/v1/me", FakeResponse().ending(FakeResponse::End::hang));
     auto doomed = std::make_unique<Subscription>(network, secrets);
     bool reported = false;

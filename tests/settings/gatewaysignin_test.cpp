@@ -1,20 +1,12 @@
 #include "model/language.h"
 #include "model/presetstore.h"
-#include "platform/fake/fakemachinecrypto.h"
-#include "platform/fake/fakesystemsound.h"
-#include "presentation/chime.h"
 #include "presentation/hud.h"
-#include "providers/fakeaiserver.h"
 #include "providers/providersconfig.h"
-#include "providers/secrets.h"
-#include "providers/subscription.h"
-#include "settings/gatewaysignin.h"
-#include "settings/settingsstore.h"
+#include "support/signinrig.h"
 #include "support/temphome.h"
 #include "support/waitfor.h"
 
 #include <QDir>
-#include <QNetworkAccessManager>
 
 using settings::GatewaySignIn;
 using Outcome = GatewaySignIn::Outcome;
@@ -32,28 +24,14 @@ const QString ownEmail = QStringLiteral("me@example.com");
 const QString otherEmail = QStringLiteral("mallory@example.com");
 
 /// Everything a sign-in touches, fresh for each case.
-struct Rig {
-    FakeAiServer server;
-    QNetworkAccessManager network;
-    platform::FakeMachineCrypto crypto;
-    Secrets secrets{crypto};
-    Subscription subscription{network, secrets};
-    PresetStore inUse;
-    SettingsStore store{inUse};
-    platform::FakeSystemSound sound;
-    presentation::Chime chime{sound};
-    GatewaySignIn signIn{subscription, store, chime};
+struct Rig : SignInRig {
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     QStringList asked;
-    QList<QUrl> opened;
 
     Rig(bool switchAnswer, bool unaskedAnswer)
     {
-        qputenv("TAVRENIX_GATEWAY", server.baseUrl().toUtf8());
-        inUse.load();
-        store.reload();
+        loadSettings();
         signIn.now = [this] { return now; };
-        signIn.openUrl = [this](const QUrl &url) { opened << url; };
         signIn.confirmSwitch = [this, switchAnswer](const QString &current, const QString &incoming) {
             asked << QStringLiteral("switch %1 -> %2").arg(current, incoming);
             return switchAnswer;
@@ -88,11 +66,6 @@ protected:
     {
         TempHomeTest::SetUp();
         Language::setResolved(Language::english);
-    }
-    void TearDown() override
-    {
-        qunsetenv("TAVRENIX_GATEWAY");
-        TempHomeTest::TearDown();
     }
     QString hudSubtitle() const { return presentation::HUD::shared().state().model().subtitle; }
     void clearHud() const
@@ -167,7 +140,7 @@ TEST_F(GatewaySignInTest, LinksAreCheckedAndAdoptedOnlyWhenTheyAreExpectedOrAgre
         QDir(configFolder()).removeRecursively();
         Rig rig(c.switchAnswer, c.unaskedAnswer);
         if (c.before != Before::nothing) {
-            ASSERT_TRUE(rig.secrets.setKey(QStringLiteral("old"), Subscription::managedID));
+            ASSERT_TRUE(rig.storeToken(QStringLiteral("old")));
             rig.server.route("/v1/me", FakeResponse::body(200, accountJson(ownEmail)));
             if (c.before == Before::signedIn) {
                 bool done = false;

@@ -15,7 +15,7 @@
 #include "settings/cardcornerpicker.h"
 #include "settings/generalsection.h"
 #include "settings/settingsstore.h"
-#include "support/temphome.h"
+#include "support/settingshometest.h"
 #include "support/waitfor.h"
 
 #include <QCheckBox>
@@ -34,26 +34,17 @@ using settings::GeneralSection;
 
 namespace {
 
-class GeneralTabTest : public TempHomeTest {
+class GeneralTabTest : public SettingsHomeTest {
 protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        Language::setResolved(Language::english);
-        inUse.load();
-        store = std::make_unique<SettingsStore>(inUse);
-        store->reload();
-    }
     void TearDown() override
     {
         section.reset();
-        store.reset();
-        TempHomeTest::TearDown();
+        SettingsHomeTest::TearDown();
     }
 
     GeneralSection &open(std::function<void(PreviewPosition)> moveCards = {})
     {
-        section = std::make_unique<GeneralSection>(*store, std::move(moveCards));
+        section = std::make_unique<GeneralSection>(store, std::move(moveCards));
         section->resize(720, 760);
         section->show();
         return *section;
@@ -67,8 +58,6 @@ protected:
         QTest::mouseClick(section->cornerPicker(), Qt::LeftButton, {}, at);
     }
 
-    PresetStore inUse;
-    std::unique_ptr<SettingsStore> store;
     std::unique_ptr<GeneralSection> section;
 };
 
@@ -94,7 +83,7 @@ TEST_F(GeneralTabTest, PickingACornerStoresItAndMovesTheOpenCards)
     EXPECT_LT(stack.panel()->geometry().left(), 720);
     EXPECT_LT(stack.panel()->geometry().top(), 450);
     EXPECT_EQ(section->swipeHint(), QStringLiteral("Swipe left with two fingers to dismiss."));
-    EXPECT_FALSE(store->isDirty());
+    EXPECT_FALSE(store.isDirty());
 }
 
 TEST_F(GeneralTabTest, AnUnknownStoredCornerShowsBottomRightAndStaysUntilPicked)
@@ -131,7 +120,7 @@ TEST_F(GeneralTabTest, OpenAtLoginShowsWhatTheDesktopHas)
     section->hide();
     section->show();
     EXPECT_TRUE(section->loginBox()->isChecked());
-    EXPECT_FALSE(store->isDirty());
+    EXPECT_FALSE(store.isDirty());
 }
 
 TEST_F(GeneralTabTest, AdvancedOptionsAreStoredAtOnceAndNeverUnsaved)
@@ -144,31 +133,31 @@ TEST_F(GeneralTabTest, AdvancedOptionsAreStoredAtOnceAndNeverUnsaved)
     section->advancedBox()->click();
     EXPECT_FALSE(platform::UserDefaults::boolean(platform::DefaultsKey::showAdvanced));
     EXPECT_EQ(told, -9);
-    EXPECT_FALSE(store->isDirty());
+    EXPECT_FALSE(store.isDirty());
 }
 
 TEST_F(GeneralTabTest, RestoreDefaultsAsksThenReplacesPresetsAndShortcutsOnly)
 {
-    store->setBindings({});
-    store->setPresets({});
-    const ProvidersConfig providers = store->providers();
-    ASSERT_TRUE(store->save());
+    store.setBindings({});
+    store.setPresets({});
+    const ProvidersConfig providers = store.providers();
+    ASSERT_TRUE(store.save());
     open();
     int asked = 0;
     section->confirmReset = [&] { ++asked; return false; };
     section->resetButton()->click();
     EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(store->bindings().isEmpty());
-    EXPECT_FALSE(store->isDirty());
+    EXPECT_TRUE(store.bindings().isEmpty());
+    EXPECT_FALSE(store.isDirty());
 
     section->confirmReset = [&] { ++asked; return true; };
     section->resetButton()->click();
-    EXPECT_EQ(store->bindings(), Config::defaults());
-    EXPECT_EQ(store->presets(), PresetStore::defaults());
-    EXPECT_EQ(store->providers(), providers);
-    EXPECT_TRUE(store->isDirty());
-    store->reload();
-    EXPECT_TRUE(store->bindings().isEmpty());
+    EXPECT_EQ(store.bindings(), Config::defaults());
+    EXPECT_EQ(store.presets(), PresetStore::defaults());
+    EXPECT_EQ(store.providers(), providers);
+    EXPECT_TRUE(store.isDirty());
+    store.reload();
+    EXPECT_TRUE(store.bindings().isEmpty());
 }
 
 TEST_F(GeneralTabTest, RestoredPresetsFollowTheInterfaceLanguage)
@@ -177,9 +166,9 @@ TEST_F(GeneralTabTest, RestoredPresetsFollowTheInterfaceLanguage)
     open();
     section->confirmReset = [] { return true; };
     section->resetButton()->click();
-    EXPECT_EQ(store->presets(), PresetStore::defaults());
+    EXPECT_EQ(store.presets(), PresetStore::defaults());
     Language::setResolved(Language::english);
-    EXPECT_NE(store->presets().first().name, PresetStore::defaults().first().name);
+    EXPECT_NE(store.presets().first().name, PresetStore::defaults().first().name);
 }
 
 // Both tabs in light and dark, English and Vietnamese, kept in the build folder for people to look at.
@@ -193,8 +182,8 @@ TEST_F(GeneralTabTest, Screenshots)
         Language::setResolved(language);
         for (const bool dark : {false, true}) {
             const QString suffix = QStringLiteral("-%1-%2").arg(language == Language::english ? "en" : "vi", dark ? "dark" : "light");
-            GeneralSection general(*store, {});
-            settings::BindingsSection shortcuts(*store, inUse, recorder);
+            GeneralSection general(store, {});
+            settings::BindingsSection shortcuts(store, inUse, recorder);
             for (QWidget *tab : {static_cast<QWidget *>(&general), static_cast<QWidget *>(&shortcuts)}) {
                 tab->setPalette(design::Palette::qtPalette(dark));
                 tab->setAutoFillBackground(true);
@@ -218,8 +207,8 @@ TEST_F(GeneralTabTest, EveryControlOfBothTabsHasAnAccessibleName)
     input::TriggerRecorder recorder([] { return 0; });
     for (const auto language : {Language::english, Language::vietnamese}) {
         Language::setResolved(language);
-        GeneralSection general(*store, {});
-        settings::BindingsSection shortcuts(*store, inUse, recorder);
+        GeneralSection general(store, {});
+        settings::BindingsSection shortcuts(store, inUse, recorder);
         shortcuts.show();
         for (QWidget *tab : {static_cast<QWidget *>(&general), static_cast<QWidget *>(&shortcuts)}) {
             for (QWidget *control : tab->findChildren<QWidget *>()) {

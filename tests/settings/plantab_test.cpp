@@ -3,15 +3,8 @@
 #include "model/language.h"
 #include "model/presetstore.h"
 #include "platform/fake/fakedesktopappearance.h"
-#include "platform/fake/fakemachinecrypto.h"
-#include "platform/fake/fakesystemsound.h"
-#include "presentation/chime.h"
-#include "providers/fakeaiserver.h"
-#include "providers/secrets.h"
-#include "providers/subscription.h"
-#include "settings/gatewaysignin.h"
-#include "settings/settingsstore.h"
 #include "settings/subscriptionsection.h"
+#include "support/signinrig.h"
 #include "support/temphome.h"
 #include "support/waitfor.h"
 
@@ -20,7 +13,6 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
-#include <QNetworkAccessManager>
 
 using settings::SubscriptionSection;
 
@@ -38,23 +30,19 @@ QByteArray with(QByteArray json, const QByteArray &from, const QByteArray &to)
     return json.replace(from, to);
 }
 
-class PlanTabTest : public TempHomeTest {
+class PlanTabTest : public TempHomeTest, protected SignInRig {
 protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
         Language::setResolved(Language::english);
         design::Motion::setReduceMotion(true);
-        qputenv("TAVRENIX_GATEWAY", server.baseUrl().toUtf8());
         server.route("/v1/plans", FakeResponse::body(200, plans));
-        inUse.load();
-        store.reload();
-        signIn.openUrl = [this](const QUrl &url) { opened << url; };
+        loadSettings();
     }
     void TearDown() override
     {
         tab.reset();
-        qunsetenv("TAVRENIX_GATEWAY");
         design::Motion::setReduceMotion(false);
         appearance.apply(Appearance::light);
         Language::setResolved(Language::english);
@@ -63,7 +51,7 @@ protected:
 
     void signInAs(const QByteArray &json)
     {
-        ASSERT_TRUE(secrets.setKey(QStringLiteral("tok-1"), Subscription::managedID));
+        ASSERT_TRUE(storeToken());
         server.route("/v1/me", FakeResponse::body(200, json));
     }
     /// Shows the tab and waits until both of its questions to the gateway have been answered.
@@ -96,20 +84,9 @@ protected:
         return false;
     }
 
-    FakeAiServer server;
-    QNetworkAccessManager network;
-    platform::FakeMachineCrypto crypto;
-    Secrets secrets{crypto};
-    Subscription subscription{network, secrets};
-    PresetStore inUse;
-    SettingsStore store{inUse};
-    platform::FakeSystemSound sound;
-    presentation::Chime chime{sound};
-    settings::GatewaySignIn signIn{subscription, store, chime};
     platform::FakeDesktopAppearance desktop;
     design::AppearanceController appearance{desktop};
     std::unique_ptr<SubscriptionSection> tab;
-    QList<QUrl> opened;
 };
 
 } // namespace

@@ -19,7 +19,7 @@
 #include "settings/settingsnav.h"
 #include "settings/settingsstore.h"
 #include "settings/settingswindow.h"
-#include "support/temphome.h"
+#include "support/settingshometest.h"
 #include "support/waitfor.h"
 
 #include <QAbstractButton>
@@ -108,16 +108,12 @@ TEST(ProviderDragTest, RowsBetweenTheOldAndTheNewPlaceMakeRoom)
 
 // ---- the tab ---------------------------------------------------------------------------------------------
 
-class ProvidersTabTest : public TempHomeTest {
+class ProvidersTabTest : public SettingsHomeTest {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        Language::setResolved(Language::english);
+        SettingsHomeTest::SetUp();
         design::Motion::setReduceMotion(true);
-        m_inUse.load();
-        m_store = std::make_unique<SettingsStore>(m_inUse);
-        m_store->reload();
         m_nav.secrets = &m_secrets;
     }
     void TearDown() override
@@ -126,7 +122,7 @@ protected:
         platform::UserDefaults::setValue(platform::DefaultsKey::showAdvanced, false);
         Language::setResolved(Language::english);
         design::Motion::setReduceMotion(false);
-        TempHomeTest::TearDown();
+        SettingsHomeTest::TearDown();
     }
 
     static ProviderConfig row(const QString &id, bool enabled = true, ProviderKind kind = ProviderKind::openaiCompatible)
@@ -141,24 +137,24 @@ protected:
         r.enabled = enabled;
         return r;
     }
-    void setRows(std::vector<ProviderConfig> rows) { m_store->setProviders(ProvidersConfig{std::move(rows)}); }
+    void setRows(std::vector<ProviderConfig> rows) { store.setProviders(ProvidersConfig{std::move(rows)}); }
     QStringList ids() const
     {
         QStringList all;
-        for (const ProviderConfig &r : m_store->providers().providers)
+        for (const ProviderConfig &r : store.providers().providers)
             all << r.id;
         return all;
     }
     std::optional<ProviderConfig> find(const QString &id) const
     {
-        for (const ProviderConfig &r : m_store->providers().providers)
+        for (const ProviderConfig &r : store.providers().providers)
             if (r.id == id)
                 return r;
         return std::nullopt;
     }
     ProvidersSection &open()
     {
-        m_section = std::make_unique<ProvidersSection>(*m_store, m_nav);
+        m_section = std::make_unique<ProvidersSection>(store, m_nav);
         m_section->resize(820, 620);
         m_section->show();
         return *m_section;
@@ -211,8 +207,6 @@ protected:
 
     platform::FakeMachineCrypto m_crypto;
     Secrets m_secrets{m_crypto};
-    PresetStore m_inUse;
-    std::unique_ptr<SettingsStore> m_store;
     SettingsNav m_nav;
     std::unique_ptr<ProvidersSection> m_section;
 };
@@ -247,7 +241,7 @@ TEST_F(ProvidersTabTest, AddingFromEachTemplateAppendsASelectedRowKeyedByItsOwnI
         EXPECT_FALSE(section.hint()->isVisible());
         EXPECT_EQ(section.badgeOf(id), QString::number(n));
     }
-    EXPECT_TRUE(m_store->isDirty());
+    EXPECT_TRUE(store.isDirty());
 }
 
 TEST_F(ProvidersTabTest, AddingSkipsAnIdWhoseKeyAccountStillHoldsAKey)
@@ -349,7 +343,7 @@ TEST_F(ProvidersTabTest, ArrowsMoveAndDeleteSelectsTheNeighbourAndCleansChains)
     Preset none = onlyB;
     none.id = QStringLiteral("none");
     none.providerChain.reset();
-    m_store->setPresets({onlyB, both, none});
+    store.setPresets({onlyB, both, none});
     ProvidersSection &section = open();
 
     section.select("a");
@@ -370,9 +364,9 @@ TEST_F(ProvidersTabTest, ArrowsMoveAndDeleteSelectsTheNeighbourAndCleansChains)
     section.deleteButton()->click();
     EXPECT_EQ(ids(), (QStringList{Subscription::managedID, "a", "c"}));
     EXPECT_EQ(section.selection(), Subscription::managedID);
-    EXPECT_FALSE(m_store->presets()[0].providerChain);
-    EXPECT_EQ(m_store->presets()[1].providerChain, QStringList{"c"});
-    EXPECT_FALSE(m_store->presets()[2].providerChain);
+    EXPECT_FALSE(store.presets()[0].providerChain);
+    EXPECT_EQ(store.presets()[1].providerChain, QStringList{"c"});
+    EXPECT_FALSE(store.presets()[2].providerChain);
 
     section.select("c");
     section.deleteSelected(); // the last row: the one before it
@@ -391,11 +385,11 @@ TEST_F(ProvidersTabTest, ArrowsMoveAndDeleteSelectsTheNeighbourAndCleansChains)
 TEST_F(ProvidersTabTest, DiscardUnderneathLeavesAVanishedSelectionEmpty)
 {
     setRows({row("a")});
-    ASSERT_TRUE(m_store->save().ok());
+    ASSERT_TRUE(store.save().ok());
     ProvidersSection &section = open();
     section.addProvider(ProviderTemplate::gemini);
     ASSERT_EQ(section.selection(), QStringLiteral("provider-2"));
-    m_store->reload(); // Discard
+    store.reload(); // Discard
     EXPECT_EQ(ids(), QStringList{"a"});
     EXPECT_EQ(detail(), nullptr);
     EXPECT_TRUE(section.hint()->isVisible());
@@ -425,11 +419,11 @@ TEST_F(ProvidersTabTest, SaveRoundTripsAndKeysLiveUnderTheRowsKeyNames)
     type(detail()->keyField(), QStringLiteral("sk-second-222"));
     detail()->keyButtons()->saveButton()->click();
 
-    const ProvidersConfig edited = m_store->providers();
+    const ProvidersConfig edited = store.providers();
     EXPECT_EQ(edited.providers[0].extraHeaders,
               (std::map<QString, QString>{{"X-Org", "7"}, {"X-Url", "https://a.test:8080/x"}}));
-    ASSERT_TRUE(m_store->save().ok());
-    EXPECT_FALSE(m_store->isDirty());
+    ASSERT_TRUE(store.save().ok());
+    EXPECT_FALSE(store.isDirty());
     EXPECT_EQ(ProvidersConfig::load(), edited);
     EXPECT_EQ(edited.providers[0].name, QStringLiteral("Work"));
     EXPECT_EQ(edited.providers[0].keychainAccount, QStringLiteral("work-key"));
@@ -443,7 +437,7 @@ TEST_F(ProvidersTabTest, SaveRoundTripsAndKeysLiveUnderTheRowsKeyNames)
 TEST_F(ProvidersTabTest, AKeyIsNeverShownBackOrLoggedAndRemoveIsNotUndoneByDiscard)
 {
     setRows({row("a")});
-    ASSERT_TRUE(m_store->save().ok());
+    ASSERT_TRUE(store.save().ok());
     ProvidersSection &section = open();
     ProviderDetail *d = detail();
     EXPECT_EQ(d->keyField()->echoMode(), QLineEdit::Password);
@@ -480,7 +474,7 @@ TEST_F(ProvidersTabTest, AKeyIsNeverShownBackOrLoggedAndRemoveIsNotUndoneByDisca
     EXPECT_EQ(detail()->keyStatus()->text(), QStringLiteral("no key yet"));
     EXPECT_FALSE(detail()->keyButtons()->removeButton()->isVisible());
     EXPECT_EQ(detail()->keyField()->text(), QStringLiteral("typed"));
-    m_store->reload(); // Discard
+    store.reload(); // Discard
     EXPECT_FALSE(m_secrets.key("a"));
 }
 

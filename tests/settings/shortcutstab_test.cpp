@@ -15,7 +15,7 @@
 #include "settings/recorderpanel.h"
 #include "settings/settingsstore.h"
 #include "settings/timingfield.h"
-#include "support/temphome.h"
+#include "support/settingshometest.h"
 #include "support/waitfor.h"
 
 #include <QCheckBox>
@@ -43,27 +43,18 @@ KeyBinding binding(const QString &id, const Trigger &trigger, bool enabled = tru
 
 const Trigger ctrlAltK = Trigger::keyCombo(kK, {ModifierKind::control, ModifierKind::option});
 
-class ShortcutsTabTest : public TempHomeTest {
+class ShortcutsTabTest : public SettingsHomeTest {
 protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        Language::setResolved(Language::english);
-        inUse.load();
-        store = std::make_unique<SettingsStore>(inUse);
-        store->reload();
-    }
     void TearDown() override
     {
         recorder.stop();
         section.reset();
-        store.reset();
-        TempHomeTest::TearDown();
+        SettingsHomeTest::TearDown();
     }
 
     BindingsSection &open(std::function<QStringList()> taken = {})
     {
-        section = std::make_unique<BindingsSection>(*store, inUse, recorder, std::move(taken));
+        section = std::make_unique<BindingsSection>(store, inUse, recorder, std::move(taken));
         section->resize(900, 640);
         section->show();
         QCoreApplication::processEvents();
@@ -73,15 +64,13 @@ protected:
     QStringList ids() const
     {
         QStringList out;
-        for (const KeyBinding &b : store->bindings())
+        for (const KeyBinding &b : store.bindings())
             out << b.id;
         return out;
     }
 
     QString rowName(int i) const { return section->rows().value(i)->accessibleName(); }
 
-    PresetStore inUse;
-    std::unique_ptr<SettingsStore> store;
     input::TriggerRecorder recorder{[] { return 0; }};
     std::unique_ptr<BindingsSection> section;
 };
@@ -95,9 +84,9 @@ TEST_F(ShortcutsTabTest, TheDefaultsListTwoLeaderRowsAndTheFirstIsSelected)
     EXPECT_TRUE(rowName(0).contains(QStringLiteral("opens the presets")));
     EXPECT_FALSE(rowName(0).contains(QStringLiteral("OCR")));
     EXPECT_TRUE(rowName(1).contains(QStringLiteral("opens the presets · OCR")));
-    EXPECT_EQ(section->selection(), store->bindings().first().id);
+    EXPECT_EQ(section->selection(), store.bindings().first().id);
     ASSERT_NE(section->detail(), nullptr);
-    EXPECT_EQ(section->detail()->bindingId(), store->bindings().first().id);
+    EXPECT_EQ(section->detail()->bindingId(), store.bindings().first().id);
     EXPECT_TRUE(section->placeholder()->isHidden());
 }
 
@@ -105,8 +94,8 @@ TEST_F(ShortcutsTabTest, AddAppendsTheNewShortcutDefaultsAndOpensIt)
 {
     open();
     section->addButton()->click();
-    ASSERT_EQ(store->bindings().size(), 3);
-    const KeyBinding &added = store->bindings().last();
+    ASSERT_EQ(store.bindings().size(), 3);
+    const KeyBinding &added = store.bindings().last();
     EXPECT_TRUE(added.id.contains(QRegularExpression(QStringLiteral("^binding-[0-9a-f]{8}$")))) << added.id.toStdString();
     EXPECT_EQ(added.trigger, Trigger::keyCombo(kSpace, {ModifierKind::control, ModifierKind::option, ModifierKind::shift}));
     EXPECT_EQ(added.action, TriggerAction::openPalette());
@@ -117,12 +106,12 @@ TEST_F(ShortcutsTabTest, AddAppendsTheNewShortcutDefaultsAndOpensIt)
     EXPECT_EQ(section->selection(), added.id);
     EXPECT_EQ(section->detail()->bindingId(), added.id);
     EXPECT_TRUE(rowName(2).contains(QStringLiteral("opens the palette")));
-    EXPECT_TRUE(store->isDirty());
+    EXPECT_TRUE(store.isDirty());
 }
 
 TEST_F(ShortcutsTabTest, DeleteSelectsTheNextElseThePreviousElseNothing)
 {
-    store->setBindings({binding(QStringLiteral("A"), ctrlAltK), binding(QStringLiteral("B"), ctrlAltK),
+    store.setBindings({binding(QStringLiteral("A"), ctrlAltK), binding(QStringLiteral("B"), ctrlAltK),
                         binding(QStringLiteral("C"), ctrlAltK)});
     open();
     section->select(QStringLiteral("B"));
@@ -132,14 +121,14 @@ TEST_F(ShortcutsTabTest, DeleteSelectsTheNextElseThePreviousElseNothing)
     section->deleteButton()->click();
     EXPECT_EQ(section->selection(), QStringLiteral("A"));
     section->deleteButton()->click();
-    EXPECT_TRUE(store->bindings().isEmpty());
+    EXPECT_TRUE(store.bindings().isEmpty());
     EXPECT_EQ(section->selection(), std::nullopt);
     EXPECT_EQ(section->detail(), nullptr);
     EXPECT_FALSE(section->placeholder()->isHidden());
     EXPECT_FALSE(section->deleteButton()->isEnabled());
     // "plus" on the empty list adds one and opens it.
     section->addButton()->click();
-    EXPECT_EQ(section->selection(), store->bindings().first().id);
+    EXPECT_EQ(section->selection(), store.bindings().first().id);
 }
 
 TEST_F(ShortcutsTabTest, SaveWritesBindingsJsonAndAReloadKeepsOrderAndIds)
@@ -147,11 +136,11 @@ TEST_F(ShortcutsTabTest, SaveWritesBindingsJsonAndAReloadKeepsOrderAndIds)
     open();
     section->addButton()->click();
     // The list in a new order, as a reordered document would hold it.
-    QList<KeyBinding> reordered = store->bindings();
+    QList<KeyBinding> reordered = store.bindings();
     std::reverse(reordered.begin(), reordered.end());
-    store->setBindings(reordered);
+    store.setBindings(reordered);
     const QStringList order = ids();
-    ASSERT_TRUE(store->save());
+    ASSERT_TRUE(store.save());
 
     const QJsonArray saved = QJsonDocument::fromJson(readFile(platform::configFile(QStringLiteral("bindings.json")))).array();
     QStringList savedIds;
@@ -165,12 +154,12 @@ TEST_F(ShortcutsTabTest, SaveWritesBindingsJsonAndAReloadKeepsOrderAndIds)
     for (const KeyBinding &b : again.bindings())
         reloaded << b.id;
     EXPECT_EQ(reloaded, order);
-    EXPECT_EQ(again.bindings(), store->bindings());
+    EXPECT_EQ(again.bindings(), store.bindings());
 }
 
 TEST_F(ShortcutsTabTest, SameTriggersAreMarkedAndOnlyTheDisabledOneKeepsTheMarkWhenOneIsOff)
 {
-    store->setBindings({binding(QStringLiteral("A"), ctrlAltK), binding(QStringLiteral("B"), ctrlAltK)});
+    store.setBindings({binding(QStringLiteral("A"), ctrlAltK), binding(QStringLiteral("B"), ctrlAltK)});
     open();
     const QString mark = QStringLiteral("Same keys as another enabled shortcut");
     EXPECT_TRUE(rowName(0).contains(mark));
@@ -178,7 +167,7 @@ TEST_F(ShortcutsTabTest, SameTriggersAreMarkedAndOnlyTheDisabledOneKeepsTheMarkW
     EXPECT_FALSE(section->detail()->conflictNotice()->isHidden());
 
     section->detail()->enabledBox()->click(); // A off
-    EXPECT_FALSE(store->bindings()[0].enabled);
+    EXPECT_FALSE(store.bindings()[0].enabled);
     EXPECT_TRUE(rowName(0).contains(mark));
     EXPECT_TRUE(rowName(0).contains(QStringLiteral("off")));
     EXPECT_FALSE(rowName(1).contains(mark));
@@ -186,21 +175,21 @@ TEST_F(ShortcutsTabTest, SameTriggersAreMarkedAndOnlyTheDisabledOneKeepsTheMarkW
 
 TEST_F(ShortcutsTabTest, RecordingAnotherShortcutsTriggerShowsTheConflictAtOnce)
 {
-    store->setBindings({binding(QStringLiteral("A"), ctrlAltK),
+    store.setBindings({binding(QStringLiteral("A"), ctrlAltK),
                         binding(QStringLiteral("B"), Trigger::modifierHold({ModifierKind::command, ModifierSide::right}))});
     open();
     section->select(QStringLiteral("B"));
     EXPECT_TRUE(section->detail()->conflictNotice()->isHidden());
     section->detail()->recorderPanel()->recordButton()->click();
     recorder.handleKeyDown(kK, platform::KeyCodes::controlFlag | platform::KeyCodes::optionFlag);
-    EXPECT_EQ(store->bindings()[1].trigger, ctrlAltK);
+    EXPECT_EQ(store.bindings()[1].trigger, ctrlAltK);
     ASSERT_TRUE(waitFor([&] { return section->detail() && !section->detail()->conflictNotice()->isHidden(); }));
-    EXPECT_TRUE(store->isDirty());
+    EXPECT_TRUE(store.isDirty());
 }
 
 TEST_F(ShortcutsTabTest, AShortcutAnotherProgramHoldsReadsTaken)
 {
-    store->setBindings({binding(QStringLiteral("A"), ctrlAltK), binding(QStringLiteral("B"), ctrlAltK, false)});
+    store.setBindings({binding(QStringLiteral("A"), ctrlAltK), binding(QStringLiteral("B"), ctrlAltK, false)});
     open([] { return QStringList{QStringLiteral("A"), QStringLiteral("B")}; });
     EXPECT_TRUE(rowName(0).contains(QStringLiteral("taken")));
     EXPECT_FALSE(rowName(1).contains(QStringLiteral("taken"))) << "a disabled shortcut holds nothing";
@@ -226,34 +215,34 @@ TEST_F(ShortcutsTabTest, TheActionPickerReplacesTheWholeAction)
     BindingDetail *detail = section->detail();
     EXPECT_EQ(detail->actionPicker()->currentText(), QStringLiteral("Open the presets"));
     EXPECT_TRUE(detail->presetRow()->isHidden());
-    const QString first = store->presets().first().id;
-    const QString second = store->presets().value(1).id;
+    const QString first = store.presets().first().id;
+    const QString second = store.presets().value(1).id;
 
     emit detail->actionPicker()->activated(2);
-    EXPECT_EQ(store->bindings()[0].action, TriggerAction::runPreset(first));
+    EXPECT_EQ(store.bindings()[0].action, TriggerAction::runPreset(first));
     EXPECT_FALSE(detail->presetRow()->isHidden());
     EXPECT_EQ(detail->presetPicker()->currentData().toString(), first);
     emit detail->presetPicker()->activated(1);
-    EXPECT_EQ(store->bindings()[0].action, TriggerAction::runPreset(second));
+    EXPECT_EQ(store.bindings()[0].action, TriggerAction::runPreset(second));
     emit detail->actionPicker()->activated(1);
-    EXPECT_EQ(store->bindings()[0].action, TriggerAction::openPalette());
+    EXPECT_EQ(store.bindings()[0].action, TriggerAction::openPalette());
     EXPECT_TRUE(detail->presetRow()->isHidden());
     emit detail->actionPicker()->activated(2);
-    EXPECT_EQ(store->bindings()[0].action, TriggerAction::runPreset(first));
+    EXPECT_EQ(store.bindings()[0].action, TriggerAction::runPreset(first));
 
-    store->setPresets({});
+    store.setPresets({});
     emit detail->actionPicker()->activated(2);
-    EXPECT_EQ(store->bindings()[0].action, TriggerAction::runPreset(QString()));
+    EXPECT_EQ(store.bindings()[0].action, TriggerAction::runPreset(QString()));
     EXPECT_EQ(detail->presetPicker()->currentIndex(), -1);
 }
 
 TEST_F(ShortcutsTabTest, ChoosingSelectedTextStoresItExplicitly)
 {
     open();
-    ASSERT_FALSE(store->bindings()[0].source.has_value());
+    ASSERT_FALSE(store.bindings()[0].source.has_value());
     EXPECT_EQ(section->detail()->sourcePicker()->selection().toInt(), int(TextSource::selection));
     section->detail()->sourcePicker()->clickItem(0);
-    EXPECT_EQ(store->bindings()[0].source, TextSource::selection);
+    EXPECT_EQ(store.bindings()[0].source, TextSource::selection);
 }
 
 TEST_F(ShortcutsTabTest, AdvancedCardsEditScopeAndTiming)
@@ -263,8 +252,8 @@ TEST_F(ShortcutsTabTest, AdvancedCardsEditScopeAndTiming)
     EXPECT_EQ(section->detail()->timingCard(), nullptr);
 
     platform::UserDefaults::setValue(platform::DefaultsKey::showAdvanced, true);
-    store->setBindings({binding(QStringLiteral("A"), ctrlAltK)});
-    section = std::make_unique<BindingsSection>(*store, inUse, recorder);
+    store.setBindings({binding(QStringLiteral("A"), ctrlAltK)});
+    section = std::make_unique<BindingsSection>(store, inUse, recorder);
     section->show();
     BindingDetail *detail = section->detail();
     ASSERT_NE(detail->scopeCard(), nullptr);
@@ -276,13 +265,13 @@ TEST_F(ShortcutsTabTest, AdvancedCardsEditScopeAndTiming)
     EXPECT_FALSE(detail->bundleRow()->isHidden());
     detail->bundleEditor()->textEdit()->setPlainText(
         QStringLiteral("  org.gnome.Terminal  \n\n   \nkitty"));
-    EXPECT_EQ(store->bindings()[0].appScope, AppScope::only({QStringLiteral("org.gnome.Terminal"), QStringLiteral("kitty")}));
+    EXPECT_EQ(store.bindings()[0].appScope, AppScope::only({QStringLiteral("org.gnome.Terminal"), QStringLiteral("kitty")}));
     EXPECT_TRUE(detail->emptyScopeNotice()->isHidden());
     emit detail->scopePicker()->activated(2);
-    EXPECT_EQ(store->bindings()[0].appScope, AppScope::except({QStringLiteral("org.gnome.Terminal"), QStringLiteral("kitty")}));
+    EXPECT_EQ(store.bindings()[0].appScope, AppScope::except({QStringLiteral("org.gnome.Terminal"), QStringLiteral("kitty")}));
     emit detail->scopePicker()->activated(0);
     emit detail->scopePicker()->activated(1);
-    EXPECT_EQ(store->bindings()[0].appScope, AppScope::only({}));
+    EXPECT_EQ(store.bindings()[0].appScope, AppScope::only({}));
 
     detail->timingToggle()->click();
     EXPECT_FALSE(detail->timingContent()->isHidden());
@@ -290,11 +279,11 @@ TEST_F(ShortcutsTabTest, AdvancedCardsEditScopeAndTiming)
     hold->selectAll();
     QTest::keyClicks(hold, QStringLiteral("0"));
     QTest::keyClick(hold, Qt::Key_Return);
-    EXPECT_EQ(store->bindings()[0].tuning.tapThresholdMs, 100);
+    EXPECT_EQ(store.bindings()[0].tuning.tapThresholdMs, 100);
     detail->passthroughBox()->click();
-    EXPECT_FALSE(store->bindings()[0].tuning.unboundKeyPassthrough);
-    EXPECT_EQ(store->bindings()[0].tuning.hintDelayMs, 400);
-    ASSERT_TRUE(store->save());
+    EXPECT_FALSE(store.bindings()[0].tuning.unboundKeyPassthrough);
+    EXPECT_EQ(store.bindings()[0].tuning.hintDelayMs, 400);
+    ASSERT_TRUE(store.save());
     const QByteArray json = readFile(platform::configFile(QStringLiteral("bindings.json")));
     EXPECT_TRUE(json.contains("100")) << json.constData();
 }
