@@ -187,6 +187,18 @@ void Field::alignLabel()
         m_label->setContentsMargins(0, top, 0, 0);
 }
 
+QWidget *leadingRow(const QList<QWidget *> &widgets, int spacing)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget *widget : widgets)
+        layout->addWidget(widget);
+    layout->addStretch(1);
+    return row;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 
 namespace {

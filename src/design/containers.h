@@ -89,6 +89,11 @@ private:
     TextLabel *m_hint;
 };
 
+/// `widgets` side by side at their own widths at the start of a row that leaves the rest of its width empty,
+/// `spacing` apart (the style's spacing when negative): a control of fixed width in a Field, for one. The row
+/// takes ownership of them.
+QWidget *leadingRow(const QList<QWidget *> &widgets, int spacing = -1);
+
 /// A group that opens and closes: a header of a chevron and a caption, tinted `Palette::muted`, and the content
 /// 10 below it while open. Starts closed; the header is the button that toggles it. Takes ownership of `content`.
 class Disclosure : public QWidget {

@@ -336,11 +336,7 @@ void ConnectPage::rebuildKeyRows()
 
 void ConnectPage::applyProviders(SettingsStore &store)
 {
-    const ProvidersConfig rows = store.providers();
-    if (rows.providers == ProvidersConfig::load().providers)
-        return;
-    // Only the provider rows are committed; unsaved preset and binding edits come back as unsaved edits.
-    store.saveChange([&rows](SettingsStore &s) { s.setProviders(rows); });
+    saveOnNext(store, &SettingsStore::setProviders, store.providers(), ProvidersConfig::load());
 }
 
 } // namespace onboarding

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/motion.h"
+#include "settings/settingsstore.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -35,5 +36,16 @@ private:
     int m_current;
     std::vector<std::unique_ptr<design::SpringValue>> m_fill;
 };
+
+/// What Next does with the document a page set up: `value` replaces it through `set` and is saved alone, the
+/// other unsaved edits coming back as unsaved edits; when it is already `current` nothing is written.
+/// `value` is a copy because the store's own documents are swapped while it saves.
+template <typename Value>
+void saveOnNext(SettingsStore &store, void (SettingsStore::*set)(Value), Value value, const Value &current)
+{
+    if (value == current)
+        return;
+    store.saveChange([&](SettingsStore &s) { (s.*set)(value); });
+}
 
 } // namespace onboarding

@@ -228,11 +228,8 @@ void RolePage::applyProfession(SettingsStore &store)
 {
     if (!PresetStore::isSeed(store.presets()))
         return;
-    const QList<Preset> seeds = PresetStore::seed(OnboardingState::shared().profession());
-    if (store.presets() == seeds)
-        return;
-    // Only the presets are committed; unsaved binding and provider edits come back as unsaved edits.
-    store.saveChange([&seeds](SettingsStore &s) { s.setPresets(seeds); });
+    saveOnNext(store, &SettingsStore::setPresets, PresetStore::seed(OnboardingState::shared().profession()),
+               store.presets());
 }
 
 } // namespace onboarding

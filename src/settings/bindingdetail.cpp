@@ -32,18 +32,6 @@ QVBoxLayout *column(QWidget *owner, int spacing)
     return layout;
 }
 
-/// A control of fixed width at the start of its row.
-QWidget *leading(QWidget *control, int width)
-{
-    control->setFixedWidth(width);
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(control);
-    layout->addStretch();
-    return row;
-}
-
 QCheckBox *checkBox(const QString &title)
 {
     auto *box = new QCheckBox(title);
@@ -52,10 +40,11 @@ QCheckBox *checkBox(const QString &title)
     return box;
 }
 
-QComboBox *picker(const QString &name)
+QComboBox *picker(const QString &name, int width)
 {
     auto *combo = new QComboBox;
     combo->setAccessibleName(name);
+    combo->setFixedWidth(width);
     return combo;
 }
 
@@ -134,7 +123,7 @@ QWidget *BindingDetail::mainCard()
     auto *layout = column(card, 10);
 
     const QString onPress = Language::pick(QStringLiteral("On press"), QStringLiteral("Khi bấm"));
-    m_action = picker(onPress);
+    m_action = picker(onPress, 220);
     m_action->addItem(Language::pick(QStringLiteral("Open the presets"), QStringLiteral("Mở danh sách lệnh")));
     m_action->addItem(Language::pick(QStringLiteral("Open the palette"), QStringLiteral("Mở palette")));
     m_action->addItem(Language::pick(QStringLiteral("Run one preset"), QStringLiteral("Chạy một lệnh")));
@@ -149,26 +138,27 @@ QWidget *BindingDetail::mainCard()
                 b.action = TriggerAction::runPreset(m_store.presets().isEmpty() ? QString() : m_store.presets().first().id);
         });
     });
-    layout->addWidget(new design::Field(onPress, leading(m_action, 220)));
+    layout->addWidget(new design::Field(onPress, design::leadingRow({m_action})));
 
     const QString presetLabel = Language::pick(QStringLiteral("Preset"), QStringLiteral("Lệnh"));
-    m_preset = picker(presetLabel);
+    m_preset = picker(presetLabel, 260);
     connect(m_preset, &QComboBox::activated, this, [this](int index) {
         const QString id = m_preset->itemData(index).toString();
         edit([&](KeyBinding &b) { b.action = TriggerAction::runPreset(id); });
     });
-    m_presetRow = new design::Field(presetLabel, leading(m_preset, 260));
+    m_presetRow = new design::Field(presetLabel, design::leadingRow({m_preset}));
     layout->addWidget(m_presetRow);
 
     const QString sourceLabel = Language::pick(QStringLiteral("Text source"), QStringLiteral("Nguồn text"));
     m_source = new design::Segmented({{int(TextSource::selection), TextSources::label(TextSource::selection)},
                                       {int(TextSource::ocr), TextSources::label(TextSource::ocr)}});
     m_source->setAccessibleName(sourceLabel);
+    m_source->setFixedWidth(320);
     connect(m_source, &design::Segmented::activated, this, [this](const QVariant &value) {
         edit([&](KeyBinding &b) { b.source = TextSource(value.toInt()); });
     });
     layout->addWidget(new design::Field(
-        sourceLabel, leading(m_source, 320),
+        sourceLabel, design::leadingRow({m_source}),
         Language::pick(QStringLiteral("Selected text: reads what you have selected. Text in an image: drag a box on "
                                       "screen and read the text inside it. Both use the same actions."),
                        QStringLiteral("Chữ đang bôi đen: đọc đoạn bạn đã chọn. Chữ trong ảnh: kéo chọn một vùng màn "
@@ -185,7 +175,7 @@ QWidget *BindingDetail::scopeCardContent()
     auto *card = new QWidget;
     auto *layout = column(card, 10);
     const QString appliesTo = Language::pick(QStringLiteral("Applies to"), QStringLiteral("Áp dụng cho"));
-    m_scope = picker(appliesTo);
+    m_scope = picker(appliesTo, 220);
     m_scope->addItem(Language::pick(QStringLiteral("Every app"), QStringLiteral("Mọi app")));
     m_scope->addItem(Language::pick(QStringLiteral("Only these apps"), QStringLiteral("Chỉ những app này")));
     m_scope->addItem(Language::pick(QStringLiteral("Every app except these"), QStringLiteral("Trừ những app này")));
@@ -196,7 +186,7 @@ QWidget *BindingDetail::scopeCardContent()
             b.appScope = kind == onlyApps ? AppScope::only(list) : kind == exceptApps ? AppScope::except(list) : AppScope::all();
         });
     });
-    layout->addWidget(new design::Field(appliesTo, leading(m_scope, 220)));
+    layout->addWidget(new design::Field(appliesTo, design::leadingRow({m_scope})));
 
     m_emptyScope = new design::Notice(
         design::Notice::Kind::warn,
@@ -208,6 +198,7 @@ QWidget *BindingDetail::scopeCardContent()
 
     const QString bundleLabel = Language::pick(QStringLiteral("App ID"), QStringLiteral("ID của app"));
     m_bundles = new design::CodeEditor(70, false);
+    m_bundles->setFixedWidth(320);
     m_bundles->setAccessibleName(bundleLabel);
     m_bundles->textEdit()->setAccessibleName(bundleLabel);
     connect(m_bundles, &design::CodeEditor::textChanged, this, [this](const QString &text) {
@@ -218,7 +209,7 @@ QWidget *BindingDetail::scopeCardContent()
                 b.appScope = AppScope::except(bundleList(text));
         });
     });
-    m_bundleRow = new design::Field(bundleLabel, leading(m_bundles, 320),
+    m_bundleRow = new design::Field(bundleLabel, design::leadingRow({m_bundles}),
                                     Language::pick(QStringLiteral("One app per line, for example org.gnome.Terminal"),
                                                    QStringLiteral("Mỗi dòng một app, ví dụ org.gnome.Terminal")));
     layout->addWidget(m_bundleRow);

@@ -134,11 +134,6 @@ GeneralSection::GeneralSection(SettingsStore &store, std::function<void(PreviewP
     auto *reset = new MiniButton(restore, QStringLiteral("arrow.counterclockwise"));
     reset->setAccessibleName(restore);
     m_reset = reset;
-    auto *resetRow = new QWidget;
-    auto *resetLayout = new QHBoxLayout(resetRow);
-    resetLayout->setContentsMargins(0, 0, 0, 0);
-    resetLayout->addWidget(reset);
-    resetLayout->addStretch();
     connect(reset, &QAbstractButton::clicked, this, [this] {
         if (confirmReset())
             resetToDefaults();
@@ -148,7 +143,8 @@ GeneralSection::GeneralSection(SettingsStore &store, std::function<void(PreviewP
                        "untouched. Nothing is saved until you press Save; the previous version stays in a .bak file "
                        "in the config folder."),
         QStringLiteral("Đưa lệnh và phím tắt về như lúc mới cài. Key và gói không bị đụng tới. Chưa lưu cho tới khi "
-                       "bạn bấm Lưu; bản trước khi lưu nằm trong file .bak ở thư mục cấu hình."))), resetRow}));
+                       "bạn bấm Lưu; bản trước khi lưu nằm trong file .bak ở thư mục cấu hình."))),
+        design::leadingRow({reset})}));
     layout->addStretch();
     setWidget(outer);
 }

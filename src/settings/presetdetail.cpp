@@ -32,17 +32,6 @@ QString tr2(const char *english, const char *vietnamese)
     return Language::pick(QString::fromUtf8(english), QString::fromUtf8(vietnamese));
 }
 
-/// `content` at its own width, leading-aligned.
-QWidget *leading(QWidget *content)
-{
-    auto *holder = new QWidget;
-    auto *layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
-    layout->addStretch(1);
-    return holder;
-}
-
 } // namespace
 
 PresetDetail::PresetDetail(SettingsStore &store, SettingsServices services, QWidget *parent)
@@ -195,9 +184,9 @@ QWidget *PresetDetail::buildResultStage()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(leading(m_output));
+    column->addWidget(leadingRow({m_output}));
     m_example = new OutputExample(OutputMode::replace);
-    column->addWidget(leading(m_example));
+    column->addWidget(leadingRow({m_example}));
     m_outputField = new Field(tr2("Result", "Kết quả"), content, OutputMode::hint(OutputMode::replace));
     stage->addItem(m_outputField);
     return stage;

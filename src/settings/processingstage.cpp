@@ -149,12 +149,7 @@ QWidget *ProcessingStage::buildAdvanced()
     connect(m_effort, &Segmented::activated, this, [this](const QVariant &value) {
         m_edit([&](Preset &preset) { preset.effort = value.toString(); });
     });
-    auto *effortHolder = new QWidget;
-    auto *effortRow = new QHBoxLayout(effortHolder);
-    effortRow->setContentsMargins(0, 0, 0, 0);
-    effortRow->addWidget(m_effort);
-    effortRow->addStretch(1);
-    fields->addWidget(new Field(QStringLiteral("Effort"), effortHolder,
+    fields->addWidget(new Field(QStringLiteral("Effort"), leadingRow({m_effort}),
                                 tr2("Only has an effect on anthropic-style providers.",
                                     "Chỉ có tác dụng với nguồn AI kiểu anthropic.")));
 
@@ -167,12 +162,7 @@ QWidget *ProcessingStage::buildAdvanced()
             m_edit([&](Preset &preset) { preset.maxTokens = *tokens; });
         m_tokens->setText(PresetFields::tokenText(m_shownTokens));
     });
-    auto *tokenHolder = new QWidget;
-    auto *tokenRow = new QHBoxLayout(tokenHolder);
-    tokenRow->setContentsMargins(0, 0, 0, 0);
-    tokenRow->addWidget(m_tokens);
-    tokenRow->addStretch(1);
-    fields->addWidget(new Field(QStringLiteral("Max tokens"), tokenHolder));
+    fields->addWidget(new Field(QStringLiteral("Max tokens"), leadingRow({m_tokens})));
 
     m_chain = new PlainTextField(QString(), true);
     m_chain->setAccessibleName(tr2("Provider", "Nguồn AI"));

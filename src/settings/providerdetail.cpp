@@ -264,12 +264,7 @@ QWidget *ProviderDetail::buildConnectionCard()
         if (const auto kind = providerKind(m_kind->itemData(index).toString()))
             edit([&](ProviderConfig &r) { r.kind = *kind; });
     });
-    auto *kindLine = new QWidget;
-    auto *kindRow = new QHBoxLayout(kindLine);
-    kindRow->setContentsMargins(0, 0, 0, 0);
-    kindRow->addWidget(m_kind);
-    kindRow->addStretch(1);
-    advanced->addWidget(new design::Field(kindLabel, kindLine));
+    advanced->addWidget(new design::Field(kindLabel, design::leadingRow({m_kind})));
 
     const QString baseLabel = QStringLiteral("Base URL");
     m_baseURL = textField(baseLabel, ProviderTemplate::row(ProviderTemplate::openRouter).baseURL, true);
@@ -329,14 +324,7 @@ QWidget *ProviderDetail::buildKeyCard()
     m_key->setEchoMode(QLineEdit::Password); // never shown, and never copied out of the field
     m_key->setFixedWidth(240);
     m_keyButtons = new KeyButtons;
-    auto *keyLine = new QWidget;
-    auto *keyRow = new QHBoxLayout(keyLine);
-    keyRow->setContentsMargins(0, 0, 0, 0);
-    keyRow->setSpacing(8);
-    keyRow->addWidget(m_key);
-    keyRow->addWidget(m_keyButtons);
-    keyRow->addStretch(1);
-    m_keyRow = new design::Field(newKeyLabel, keyLine);
+    m_keyRow = new design::Field(newKeyLabel, design::leadingRow({m_key, m_keyButtons}, 8));
     layout->addWidget(m_keyRow);
     m_keyError = note(QString(), warn);
     m_keyError->hide();

@@ -387,11 +387,7 @@ QWidget *SubscriptionSection::activeCard(const Account &account)
         update->setAccessibleName(title);
         const QUrl address = manageAddress(account);
         connect(update, &QAbstractButton::clicked, this, [this, address] { openUrl(address); });
-        auto *updateRow = new QWidget;
-        auto *layout = row(updateRow, 0);
-        layout->addWidget(update);
-        layout->addStretch();
-        pieces << updateRow;
+        pieces << design::leadingRow({update}, 0);
     }
     auto *result = card(12, pieces);
     result->setObjectName(QStringLiteral("accountCard"));

@@ -3,7 +3,6 @@
 #include "design/containers.h"
 #include "design/drawing.h"
 
-#include <QHBoxLayout>
 #include <QLocale>
 #include <QVBoxLayout>
 
@@ -14,17 +13,11 @@ TimingField::TimingField(const QString &label, int value, int minimum, int maxim
 {
     m_editor->setFixedWidth(70);
     m_editor->setAccessibleName(label);
-    auto *row = new QWidget;
-    auto *rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(6);
-    rowLayout->addWidget(m_editor);
-    rowLayout->addWidget(new design::TextLabel(QStringLiteral("ms"), design::Palette::faint, design::uiFont(11)));
-    rowLayout->addStretch();
+    auto *unit = new design::TextLabel(QStringLiteral("ms"), design::Palette::faint, design::uiFont(11));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new design::Field(label, row, hint));
+    layout->addWidget(new design::Field(label, design::leadingRow({m_editor, unit}, 6), hint));
 
     show(value);
     connect(m_editor, &QLineEdit::editingFinished, this, &TimingField::commit);

@@ -23,6 +23,8 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <memory>
+
 using namespace design;
 
 namespace {
@@ -689,4 +691,19 @@ TEST(FieldTest, TheHintCanChange)
     EXPECT_EQ(field.hint(), QString());
     field.setHint(QStringLiteral("Overwrites the selection."));
     EXPECT_EQ(field.hint(), QStringLiteral("Overwrites the selection."));
+}
+
+TEST(LeadingRowTest, ControlsKeepTheirWidthsAtTheStartOfAWideRow)
+{
+    auto *first = new QWidget;
+    first->setFixedSize(120, 20);
+    auto *second = new QWidget;
+    second->setFixedSize(40, 20);
+    std::unique_ptr<QWidget> row(design::leadingRow({first, second}, 8));
+    row->resize(600, 20);
+    row->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first->parentWidget(), row.get());
+    EXPECT_EQ(first->geometry(), QRect(0, 0, 120, 20));
+    EXPECT_EQ(second->geometry(), QRect(128, 0, 40, 20));
 }
