@@ -272,8 +272,12 @@ void OnboardingView::showPage(int page, bool animated)
             // reverse. Reduce motion cross-fades in place.
             const bool still = design::Motion::reduceMotion();
             const qreal shift = still ? 0 : (m_forward ? slideDistance : -slideDistance);
-            design::Pose in{0, still ? 0.0 : 12.0, QPointF(shift, 0)};
-            design::Pose out{0, still ? 0.0 : 12.0, QPointF(-shift, 0)};
+            design::Pose in;
+            in.opacity = 0;
+            in.blur = still ? 0.0 : 12.0;
+            in.offset = QPointF(shift, 0);
+            design::Pose out = in;
+            out.offset = QPointF(-shift, 0);
             auto *incoming = design::WidgetMotion::of(m_page);
             incoming->setHiddenPose(in);
             incoming->jumpTo(0);

@@ -37,8 +37,8 @@ QString tr2(const char *english, const char *vietnamese)
 PresetDetail::PresetDetail(SettingsStore &store, SettingsServices services, QWidget *parent)
     : QScrollArea(parent)
     , m_store(store)
-    , m_services(services)
     , m_advanced(platform::UserDefaults::boolean(platform::DefaultsKey::showAdvanced))
+    , m_services(services)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);

@@ -68,8 +68,8 @@ protected:
 
 TEST_F(OnboardingX11, AFreshHomeOpensTheOnboardingAndThePermissionPageLetsTheUserOn)
 {
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("vi")}) {
-        for (const QString look : {QStringLiteral("light"), QStringLiteral("dark")}) {
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("vi")}) {
+        for (const QString &look : {QStringLiteral("light"), QStringLiteral("dark")}) {
             SCOPED_TRACE((language + QLatin1Char(' ') + look).toStdString());
             QDir(home()).removeRecursively();
             QDir().mkpath(home());

@@ -175,12 +175,14 @@ TEST_F(GatewaySignInTest, LinksAreCheckedAndAdoptedOnlyWhenTheyAreExpectedOrAgre
         default:
             EXPECT_EQ(hudSubtitle(), QString());
             EXPECT_FALSE(rig.managedRowSaved());
-            if (c.before == Before::signedIn)
+            if (c.before == Before::signedIn) {
                 EXPECT_EQ(rig.subscription.account()->email, ownEmail);
+            }
             break;
         }
-        if (c.token.isEmpty())
+        if (c.token.isEmpty()) {
             EXPECT_EQ(rig.server.count("/v1/me"), 0);
+        }
         for (const QString &line : logLines())
             EXPECT_FALSE(line.contains(QStringLiteral("4f1c9"))) << line.toStdString();
     }

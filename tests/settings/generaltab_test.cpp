@@ -217,8 +217,9 @@ TEST_F(GeneralTabTest, EveryControlOfBothTabsHasAnAccessibleName)
                                        qobject_cast<design::TrackControl *>(control) ||
                                        qobject_cast<CardCornerPicker *>(control);
                 // The scroll bars' own buttons belong to Qt.
-                if (isControl && !qobject_cast<QScrollBar *>(control->parentWidget()))
+                if (isControl && !qobject_cast<QScrollBar *>(control->parentWidget())) {
                     EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
+                }
             }
         }
     }

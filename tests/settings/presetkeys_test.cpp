@@ -59,8 +59,11 @@ TEST_F(PresetKeysTest, ADropMovesTheRowToTheSlotUnderThePointer)
     for (const Case &c : cases) {
         SettingsStore store(inUse);
         QList<Preset> presets;
-        for (const QString &id : rows)
-            presets.append(Preset{.id = id});
+        for (const QString &id : rows) {
+            Preset preset;
+            preset.id = id;
+            presets.append(preset);
+        }
         store.setPresets(presets);
         int changes = 0;
         QObject::connect(&store, &SettingsStore::changed, [&] { ++changes; });
