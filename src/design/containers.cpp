@@ -199,6 +199,14 @@ QWidget *leadingRow(const QList<QWidget *> &widgets, int spacing)
     return row;
 }
 
+QVBoxLayout *column(QWidget *owner, int spacing)
+{
+    auto *layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 
 namespace {

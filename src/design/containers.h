@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QWidget>
 
+class QVBoxLayout;
+
 namespace design {
 
 /// A label whose text colour is a palette colour, re-resolved whenever the appearance changes.
@@ -93,6 +95,9 @@ private:
 /// `spacing` apart (the style's spacing when negative): a control of fixed width in a Field, for one. The row
 /// takes ownership of them.
 QWidget *leadingRow(const QList<QWidget *> &widgets, int spacing = -1);
+
+/// A vertical layout without margins, its items `spacing` apart, installed on `owner`.
+QVBoxLayout *column(QWidget *owner, int spacing);
 
 /// A group that opens and closes: a header of a chevron and a caption, tinted `Palette::muted`, and the content
 /// 10 below it while open. Starts closed; the header is the button that toggles it. Takes ownership of `content`.

@@ -24,14 +24,6 @@ constexpr qreal revealRise = 8;
 enum ActionKind { leaderAction, paletteAction, presetAction };
 enum ScopeKind { everyApp, onlyApps, exceptApps };
 
-QVBoxLayout *column(QWidget *owner, int spacing)
-{
-    auto *layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 QCheckBox *checkBox(const QString &title)
 {
     auto *box = new QCheckBox(title);
@@ -80,7 +72,7 @@ BindingDetail::BindingDetail(SettingsStore &store, const QString &bindingId, boo
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *content = new QWidget;
-    auto *layout = column(content, 14);
+    auto *layout = design::column(content, 14);
     layout->setContentsMargins(18, 18, 18, 18);
 
     const auto current = binding();
@@ -120,7 +112,7 @@ BindingDetail::BindingDetail(SettingsStore &store, const QString &bindingId, boo
 QWidget *BindingDetail::mainCard()
 {
     auto *card = new QWidget;
-    auto *layout = column(card, 10);
+    auto *layout = design::column(card, 10);
 
     const QString onPress = Language::pick(QStringLiteral("On press"), QStringLiteral("Khi bấm"));
     m_action = picker(onPress, 220);
@@ -173,7 +165,7 @@ QWidget *BindingDetail::mainCard()
 QWidget *BindingDetail::scopeCardContent()
 {
     auto *card = new QWidget;
-    auto *layout = column(card, 10);
+    auto *layout = design::column(card, 10);
     const QString appliesTo = Language::pick(QStringLiteral("Applies to"), QStringLiteral("Áp dụng cho"));
     m_scope = picker(appliesTo, 220);
     m_scope->addItem(Language::pick(QStringLiteral("Every app"), QStringLiteral("Mọi app")));
@@ -219,7 +211,7 @@ QWidget *BindingDetail::scopeCardContent()
 QWidget *BindingDetail::timingCardContent()
 {
     auto *card = new QWidget;
-    auto *layout = column(card, 0);
+    auto *layout = design::column(card, 0);
     const QString title = Language::pick(QStringLiteral("Timing thresholds"), QStringLiteral("Ngưỡng thời gian"));
     m_timingToggle = new QToolButton;
     m_timingToggle->setCheckable(true);
@@ -236,7 +228,7 @@ QWidget *BindingDetail::timingCardContent()
     layout->addWidget(header);
 
     m_timingContent = new QWidget;
-    auto *content = column(m_timingContent, 10);
+    auto *content = design::column(m_timingContent, 10);
     content->setContentsMargins(0, 10, 0, 0);
     const auto current = binding();
     const TriggerTuning tuning = current ? current->tuning : TriggerTuning{};

@@ -44,14 +44,6 @@ TextLabel *note(const QString &text)
     return label;
 }
 
-QVBoxLayout *column(QWidget *owner, int spacing)
-{
-    auto *layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 /// Sets a line edit's text unless the user is typing in it.
 void showText(QLineEdit *field, const QString &text)
 {
@@ -98,10 +90,10 @@ ProcessingStage::ProcessingStage(bool advanced, PresetEditorState &state, Edit e
 QWidget *ProcessingStage::buildReasoning(bool advanced)
 {
     auto *block = new QWidget;
-    auto *items = column(block, 12);
+    auto *items = design::column(block, 12);
 
     auto *instruction = new QWidget;
-    auto *lines = column(instruction, 8);
+    auto *lines = design::column(instruction, 8);
     auto *caption = new QHBoxLayout;
     caption->addWidget(new Eyebrow(tr2("Instructions for the AI", "Bảo AI làm gì")), 0, Qt::AlignVCenter);
     caption->addStretch(1);
@@ -130,7 +122,7 @@ QWidget *ProcessingStage::buildReasoning(bool advanced)
 QWidget *ProcessingStage::buildAdvanced()
 {
     auto *group = new QWidget;
-    auto *fields = column(group, 10);
+    auto *fields = design::column(group, 10);
 
     m_model = new ModelField(m_services.catalog, tr2("provider default", "theo nguồn AI"));
     m_model->textField()->setAccessibleName(QStringLiteral("Model"));
@@ -178,7 +170,7 @@ QWidget *ProcessingStage::buildAdvanced()
 QWidget *ProcessingStage::buildCustom()
 {
     auto *block = new QWidget;
-    auto *lines = column(block, 8);
+    auto *lines = design::column(block, 8);
     auto *caption = new QHBoxLayout;
     caption->setSpacing(6);
     caption->addWidget(new Eyebrow(QStringLiteral("JavaScript")), 0, Qt::AlignVCenter);

@@ -60,20 +60,6 @@ QString tr2(const char *english, const char *vietnamese)
     return Language::pick(QString::fromUtf8(english), QString::fromUtf8(vietnamese));
 }
 
-QWidget *column(int spacing, QWidget *parent = nullptr)
-{
-    auto *widget = new QWidget(parent);
-    auto *layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return widget;
-}
-
-QVBoxLayout *columnOf(QWidget *widget)
-{
-    return static_cast<QVBoxLayout *>(widget->layout());
-}
-
 design::Card *card(QWidget *content, int order)
 {
     auto *result = new design::Card(content, 14);
@@ -190,8 +176,8 @@ QCheckBox *ProviderDetail::buildEnableSwitch()
 
 QWidget *ProviderDetail::buildManaged()
 {
-    QWidget *body = column(10);
-    QVBoxLayout *layout = columnOf(body);
+    auto *body = new QWidget;
+    QVBoxLayout *layout = design::column(body, 10);
 
     auto *planLine = new QWidget(body);
     auto *plan = new QHBoxLayout(planLine);
@@ -233,17 +219,18 @@ QWidget *ProviderDetail::buildManaged()
 
 QWidget *ProviderDetail::buildCustom()
 {
-    QWidget *form = column(14);
-    columnOf(form)->addWidget(buildConnectionCard());
-    columnOf(form)->addWidget(buildKeyCard());
-    columnOf(form)->addWidget(buildAdvancedCard());
+    auto *form = new QWidget;
+    QVBoxLayout *layout = design::column(form, 14);
+    layout->addWidget(buildConnectionCard());
+    layout->addWidget(buildKeyCard());
+    layout->addWidget(buildAdvancedCard());
     return form;
 }
 
 QWidget *ProviderDetail::buildConnectionCard()
 {
-    QWidget *body = column(10);
-    QVBoxLayout *layout = columnOf(body);
+    auto *body = new QWidget;
+    QVBoxLayout *layout = design::column(body, 10);
 
     const QString nameLabel = tr2("Name", "Tên");
     m_name = textField(nameLabel, QStringLiteral("Gemini Flash"), false);
@@ -252,8 +239,8 @@ QWidget *ProviderDetail::buildConnectionCard()
     });
     layout->addWidget(new design::Field(nameLabel, m_name, L::providerIDHint(m_id)));
 
-    m_advancedConnection = column(10, body);
-    QVBoxLayout *advanced = columnOf(m_advancedConnection);
+    m_advancedConnection = new QWidget(body);
+    QVBoxLayout *advanced = design::column(m_advancedConnection, 10);
     const QString kindLabel = tr2("Kind", "Kiểu");
     m_kind = new QComboBox;
     m_kind->setAccessibleName(kindLabel);
@@ -290,8 +277,8 @@ QWidget *ProviderDetail::buildConnectionCard()
 
 QWidget *ProviderDetail::buildKeyCard()
 {
-    QWidget *body = column(10);
-    QVBoxLayout *layout = columnOf(body);
+    auto *body = new QWidget;
+    QVBoxLayout *layout = design::column(body, 10);
 
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
@@ -340,46 +327,48 @@ QWidget *ProviderDetail::buildKeyCard()
 
 QWidget *ProviderDetail::buildAdvancedCard()
 {
-    QWidget *body = column(10);
-    QVBoxLayout *layout = columnOf(body);
+    auto *body = new QWidget;
+    QVBoxLayout *layout = design::column(body, 10);
 
     auto *toggle = new Disclosure(tr2("Advanced headers and body", "Header và body nâng cao"));
     layout->addWidget(toggle);
     m_advancedToggle = toggle;
 
-    m_advancedContent = column(12);
-    QVBoxLayout *content = columnOf(m_advancedContent);
+    m_advancedContent = new QWidget;
+    QVBoxLayout *content = design::column(m_advancedContent, 12);
 
-    QWidget *headers = column(4);
+    auto *headers = new QWidget;
+    QVBoxLayout *headerLines = design::column(headers, 4);
     const QString headersCaption = tr2("Extra headers — one `Name: value` per line", "Header thêm — mỗi dòng `Tên: giá trị`");
-    columnOf(headers)->addWidget(note(headersCaption, design::Palette::faint));
+    headerLines->addWidget(note(headersCaption, design::Palette::faint));
     m_headers = new design::CodeEditor(54, false);
     m_headers->setAccessibleName(headersCaption);
     m_headers->textEdit()->setAccessibleName(headersCaption);
-    columnOf(headers)->addWidget(m_headers);
+    headerLines->addWidget(m_headers);
     m_headersWarning = note(tr2("A header with a line break or another control character in its name or value is "
                                 "not allowed — these headers will not be saved or sent.",
                                 "Header có ký tự xuống dòng hay ký tự điều khiển khác trong tên hoặc giá trị là không "
                                 "hợp lệ — các header này sẽ không được lưu hay gửi đi."),
                             warn);
     m_headersWarning->hide();
-    columnOf(headers)->addWidget(m_headersWarning);
+    headerLines->addWidget(m_headersWarning);
     content->addWidget(headers);
 
-    QWidget *bodyGroup = column(4);
+    auto *bodyGroup = new QWidget;
+    QVBoxLayout *bodyLines = design::column(bodyGroup, 4);
     const QString bodyCaption = tr2("Extra fields for the request body (JSON) — for example ",
                                     "Field thêm vào request body (JSON) — ví dụ ")
                               + QStringLiteral("{\"reasoning\": {\"effort\": \"low\"}}");
-    columnOf(bodyGroup)->addWidget(note(bodyCaption, design::Palette::faint));
+    bodyLines->addWidget(note(bodyCaption, design::Palette::faint));
     m_body = new design::CodeEditor(72, false);
     m_body->setAccessibleName(bodyCaption);
     m_body->textEdit()->setAccessibleName(bodyCaption);
-    columnOf(bodyGroup)->addWidget(m_body);
+    bodyLines->addWidget(m_body);
     m_bodyWarning = note(tr2("This JSON is not valid — it will not be saved.",
                              "JSON chưa hợp lệ — phần này sẽ không được lưu."),
                          warn);
     m_bodyWarning->hide();
-    columnOf(bodyGroup)->addWidget(m_bodyWarning);
+    bodyLines->addWidget(m_bodyWarning);
     content->addWidget(bodyGroup);
 
     m_advancedContent->hide();
