@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QSessionManager>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -76,6 +77,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Tavrenix"));
     QApplication::setDesktopFileName(QStringLiteral("app.tavrenix"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt draws large fills on pooled threads that otherwise idle on for 30 s after every burst of painting.
+    QThreadPool::globalInstance()->setExpiryTimeout(2000);
 
     // A link the desktop hands over, such as the browser's sign-in link.
     const QString link = application.arguments().value(1);
