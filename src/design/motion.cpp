@@ -163,13 +163,19 @@ Pose Pose::mix(const Pose &from, const Pose &to, qreal t)
     return pose;
 }
 
+Pose Pose::drawable() const
+{
+    Pose pose = *this;
+    pose.opacity = qBound(0.0, opacity, 1.0);
+    pose.blur = qMax(0.0, blur);
+    pose.scale = qMax(0.01, scale);
+    pose.glowRadius = qMax(0.0, glowRadius);
+    return pose;
+}
+
 void MotionEffect::setPose(const Pose &pose)
 {
-    m_pose = pose;
-    m_pose.opacity = qBound(0.0, pose.opacity, 1.0);
-    m_pose.blur = qMax(0.0, pose.blur);
-    m_pose.scale = qMax(0.01, pose.scale);
-    m_pose.glowRadius = qMax(0.0, pose.glowRadius);
+    m_pose = pose.drawable();
     updateBoundingRect();
     update();
 }
@@ -341,7 +347,8 @@ void WidgetMotion::apply()
 {
     auto *effect = qobject_cast<MotionEffect *>(m_widget->graphicsEffect());
     const bool atRest = !m_progress.isMoving() && qFuzzyCompare(m_progress.value(), 1.0);
-    const Pose pose = Pose::mix(m_hidden, Pose{}, m_progress.value());
+    // A spring overshoots rest; drawn, an opacity past 1 or a negative blur is rest again.
+    const Pose pose = Pose::mix(m_hidden, Pose{}, m_progress.value()).drawable();
     // A pose that changes nothing is drawn without the effect: Qt cannot paint a widget's own background
     // (scroll areas, text fields) through an effect that hands the source straight through.
     if (atRest || pose.isIdentity()) {

@@ -82,6 +82,8 @@ struct Pose {
     QPointF glowOffset;
 
     bool isIdentity() const;
+    /// This pose as it can be drawn: opacity within 0–1, no negative blur or glow radius, scale above 0.
+    Pose drawable() const;
     static Pose mix(const Pose &from, const Pose &to, qreal t);
 };
 

@@ -575,6 +575,20 @@ TEST_F(DesignTest, EntrancesAndBlurFadesCarryTheEffectOnlyOnTheWay)
     EXPECT_DOUBLE_EQ(effect()->pose().blur, 8);
     EXPECT_TRUE(QTest::qWaitFor([&] { return effect() == nullptr; }, 5000));
 
+    // A bouncy fade overshoots rest: an opacity past 1 draws as rest, so the item is drawn plainly then too.
+    auto *fade = WidgetMotion::of(item);
+    Pose faded;
+    faded.opacity = 0;
+    fade->setHiddenPose(faded);
+    fade->jumpTo(0);
+    fade->animateTo(1, {0.4, 0.3});
+    bool carriedAtRest = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        carriedAtRest = carriedAtRest || (effect() && effect()->pose().isIdentity());
+        return effect() == nullptr && Motion::isSettled();
+    }, 5000));
+    EXPECT_FALSE(carriedAtRest);
+
     // With reduced motion an entrance shows the item in place from its first frame.
     Motion::setReduceMotion(true);
     auto *late = new Card(new QWidget, 8);
