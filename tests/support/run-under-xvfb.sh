@@ -86,11 +86,25 @@ else
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-bus"
 fi
 
+# wait_while_alive PID COMMAND...: like wait_for, but gives up at once when PID has ended.
+wait_while_alive() {
+  local pid=$1; shift
+  until "$@" >/dev/null 2>&1; do
+    kill -0 "$pid" 2>/dev/null || return 1
+    [ "$(date +%s)" -ge "$end_by" ] && return 1
+    sleep 0.05
+  done
+}
+
 if [ "$wm" = 1 ]; then
-  openbox --sm-disable >"$dir/openbox.log" 2>&1 &
-  started+=($!)
-  wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \
-    || { echo "openbox did not start"; cat "$dir/openbox.log"; exit 1; }
+  # A window manager that could not take the display yet (a busy machine) is started again, a few times.
+  for attempt in 1 2 3; do
+    openbox --sm-disable >"$dir/openbox.log" 2>&1 &
+    started+=($!)
+    wait_while_alive $! sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' && break
+    [ "$attempt" = 3 ] && { echo "openbox did not start"; cat "$dir/openbox.log"; exit 1; }
+    sleep 1
+  done
 fi
 
 if [ "$tray" = 1 ]; then
