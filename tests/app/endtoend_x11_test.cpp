@@ -103,55 +103,63 @@ bool bringToFront(const QString &name)
     }, deadline);
 }
 
-/// True when the application with this process id has a window named `title` that is active as the
-/// application itself sees it. It sees that only after it has handled the window's mapping, which is when
-/// it asks the window manager to activate the window: from then on no late request of its own can take the
-/// focus back from a window brought to the front after it.
-bool activeInItsOwnTree(qint64 pid, const QString &title)
+bool isNamed(AtspiAccessible *node, const QString &name)
+{
+    gchar *own = atspi_accessible_get_name(node, nullptr);
+    const bool same = own && QString::fromUtf8(own) == name;
+    g_free(own);
+    return same;
+}
+
+/// True when `test` holds for one of the windows of the application with this process id, as its
+/// accessibility tree shows them now.
+bool anyWindowOf(qint64 pid, const std::function<bool(AtspiAccessible *)> &test)
 {
     atspi_init();
     AtspiAccessible *desktop = atspi_get_desktop(0);
     atspi_accessible_clear_cache(desktop);
-    bool active = false;
-    for (gint i = 0; !active && i < atspi_accessible_get_child_count(desktop, nullptr); ++i) {
+    bool found = false;
+    for (gint i = 0; !found && i < atspi_accessible_get_child_count(desktop, nullptr); ++i) {
         AtspiAccessible *app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
         if (!app)
             continue;
-        if (qint64(atspi_accessible_get_process_id(app, nullptr)) == pid) {
-            for (gint j = 0; !active && j < atspi_accessible_get_child_count(app, nullptr); ++j) {
-                AtspiAccessible *window = atspi_accessible_get_child_at_index(app, j, nullptr);
-                if (!window)
-                    continue;
-                gchar *name = atspi_accessible_get_name(window, nullptr);
-                AtspiStateSet *states = atspi_accessible_get_state_set(window);
-                active = name && QString::fromUtf8(name) == title && states
-                         && atspi_state_set_contains(states, ATSPI_STATE_ACTIVE);
-                g_free(name);
-                if (states)
-                    g_object_unref(states);
+        const bool ours = qint64(atspi_accessible_get_process_id(app, nullptr)) == pid;
+        for (gint j = 0; ours && !found && j < atspi_accessible_get_child_count(app, nullptr); ++j) {
+            if (AtspiAccessible *window = atspi_accessible_get_child_at_index(app, j, nullptr)) {
+                found = test(window);
                 g_object_unref(window);
             }
         }
         g_object_unref(app);
     }
     g_object_unref(desktop);
-    return active;
+    return found;
+}
+
+/// True when the application with this process id has a window named `title` that is active as the
+/// application itself sees it. It sees that only after it has handled the window's mapping, which is when
+/// it asks the window manager to activate the window: from then on no late request of its own can take the
+/// focus back from a window brought to the front after it.
+bool activeInItsOwnTree(qint64 pid, const QString &title)
+{
+    return anyWindowOf(pid, [&](AtspiAccessible *window) {
+        if (!isNamed(window, title))
+            return false;
+        AtspiStateSet *states = atspi_accessible_get_state_set(window);
+        const bool active = states && atspi_state_set_contains(states, ATSPI_STATE_ACTIVE);
+        if (states)
+            g_object_unref(states);
+        return active;
+    });
 }
 
 /// Presses the button named `button` in the window named `window` of the application with this process id,
 /// through its accessibility tree as a screen reader would; false while there is no such button.
 bool pressInItsOwnTree(qint64 pid, const QString &window, const QString &button)
 {
-    atspi_init();
-    const auto named = [](AtspiAccessible *node, const QString &name) {
-        gchar *own = atspi_accessible_get_name(node, nullptr);
-        const bool same = own && QString::fromUtf8(own) == name;
-        g_free(own);
-        return same;
-    };
     const std::function<bool(AtspiAccessible *)> press = [&](AtspiAccessible *node) {
         bool pressed = false;
-        if (named(node, button) && atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_PUSH_BUTTON) {
+        if (isNamed(node, button) && atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_PUSH_BUTTON) {
             if (AtspiAction *action = atspi_accessible_get_action_iface(node)) {
                 pressed = atspi_action_do_action(action, 0, nullptr);
                 g_object_unref(action);
@@ -165,24 +173,7 @@ bool pressInItsOwnTree(qint64 pid, const QString &window, const QString &button)
         }
         return pressed;
     };
-    AtspiAccessible *desktop = atspi_get_desktop(0);
-    atspi_accessible_clear_cache(desktop);
-    bool pressed = false;
-    for (gint i = 0; !pressed && i < atspi_accessible_get_child_count(desktop, nullptr); ++i) {
-        AtspiAccessible *app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-        if (!app)
-            continue;
-        for (gint j = 0; !pressed && qint64(atspi_accessible_get_process_id(app, nullptr)) == pid
-                         && j < atspi_accessible_get_child_count(app, nullptr); ++j) {
-            if (AtspiAccessible *top = atspi_accessible_get_child_at_index(app, j, nullptr)) {
-                pressed = named(top, window) && press(top);
-                g_object_unref(top);
-            }
-        }
-        g_object_unref(app);
-    }
-    g_object_unref(desktop);
-    return pressed;
+    return anyWindowOf(pid, [&](AtspiAccessible *top) { return isNamed(top, window) && press(top); });
 }
 
 /// The processes that `pid` started itself, by the name of their executable.
