@@ -21,6 +21,7 @@
 #include "settings/settingswindow.h"
 #include "support/temphome.h"
 #include "support/waitfor.h"
+#include "support/xdotool.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -48,11 +49,6 @@ namespace {
 constexpr int deadlineMs = 60000;
 constexpr std::chrono::milliseconds deadline{deadlineMs};
 const QByteArray completions = "/v1/chat/completions";
-
-int xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("timeout"), QStringList{QStringLiteral("30"), QStringLiteral("xdotool")} + arguments);
-}
 
 /// Polls for a visible window with this name, keeping the event loop (and the loopback server) running.
 bool windowAppears(const QString &name)

@@ -3,6 +3,7 @@
 #include "appfixture.h"
 #include "model/presetstore.h"
 #include "settings/settingswindow.h"
+#include "support/xdotool.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,11 +15,6 @@ namespace {
 
 constexpr std::chrono::seconds deadline{60};
 const QString title = QStringLiteral("Tavrenix — Settings");
-
-int xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("timeout"), QStringList{QStringLiteral("30"), QStringLiteral("xdotool")} + arguments);
-}
 
 /// The name of the window that has the keyboard focus.
 QString activeWindowName()

@@ -10,6 +10,7 @@
 #include "platform/linux/x11keysender.h"
 #include "platform/syntheticeventmarker.h"
 #include "support/waitfor.h"
+#include "support/xdotool.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,14 +33,6 @@ constexpr int deadlineMs = 20000;
 constexpr quint16 kA = 0, kC = 8, kJ = 38, kK = 40, kP = 35;
 
 // Runs xdotool without blocking the main thread, which has to answer the keyboard hook meanwhile.
-void xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(waitFor([&] { return process.state() == QProcess::NotRunning; })) << arguments.join(' ').toStdString();
-    ASSERT_EQ(process.exitCode(), 0) << arguments.join(' ').toStdString();
-}
-
 // Records the key presses and releases the field receives, and the display's time of each.
 class KeyLog : public QObject {
 public:
@@ -84,7 +77,7 @@ protected:
         field.resize(300, 40);
         field.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&field, deadlineMs));
-        xdotool({"search", "--sync", "--onlyvisible", "--name", "trigger-target", "windowactivate", "--sync"});
+        xdotoolServingEvents({"search", "--sync", "--onlyvisible", "--name", "trigger-target", "windowactivate", "--sync"});
         ASSERT_TRUE(waitFor([&] { return field.hasFocus() && QApplication::activeWindow() == &field; }));
 
         engine.onEvent = [this](const TriggerEvent &event) { events.push_back(event); };
@@ -103,7 +96,7 @@ protected:
     void expectTypingReachesField()
     {
         field.clear();
-        xdotool({"type", "--delay", "20", "plain"});
+        xdotoolServingEvents({"type", "--delay", "20", "plain"});
         EXPECT_TRUE(waitFor([&] { return field.text() == QLatin1String("plain"); })) << field.text().toStdString();
     }
 
@@ -116,7 +109,7 @@ protected:
 
     void armByDoubleTap()
     {
-        xdotool({"key", "--delay", "40", "Alt_L", "Alt_L"});
+        xdotoolServingEvents({"key", "--delay", "40", "Alt_L", "Alt_L"});
         ASSERT_TRUE(waitFor([&] { return !events.empty(); }));
         ASSERT_EQ(events.back(), TriggerEvent::leaderArmed(TextSource::selection));
         // The grab follows the event on the hook's thread.
@@ -138,9 +131,9 @@ TEST_F(TriggersX11Test, BoundComboIsSwallowedAndUnboundOneReachesTheField)
 {
     engine.setBindings({binding("fix", Trigger::keyCombo(kK, {ModifierKind::control, ModifierKind::option}),
                                 TriggerAction::runPreset("fix"))});
-    xdotool({"key", "ctrl+alt+k"});
+    xdotoolServingEvents({"key", "ctrl+alt+k"});
     EXPECT_TRUE(waitForEvents({TriggerEvent::preset("fix", TextSource::selection)}));
-    xdotool({"key", "ctrl+alt+j"});
+    xdotoolServingEvents({"key", "ctrl+alt+j"});
     EXPECT_TRUE(waitFor([&] { return keys.contains(Qt::Key_J, Qt::ControlModifier | Qt::AltModifier); }));
     EXPECT_FALSE(keys.contains(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier));
     EXPECT_EQ(events.size(), 1u);
@@ -154,7 +147,7 @@ TEST_F(TriggersX11Test, GrabbedComboOutOfScopeIsReplayedToTheField)
     platform::RunningApp gedit;
     gedit.bundleID = QStringLiteral("org.gnome.gedit");
     engine.frontmostApp = [gedit] { return gedit; };
-    xdotool({"key", "ctrl+alt+k"});
+    xdotoolServingEvents({"key", "ctrl+alt+k"});
     EXPECT_TRUE(waitFor([&] { return keys.contains(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier); }));
     EXPECT_TRUE(waitForEvents({}));
 }
@@ -163,7 +156,7 @@ TEST_F(TriggersX11Test, DoubleTapArmsTheLeaderAndAChordIsSwallowed)
 {
     engine.setBindings({binding("leader", leftAltDoubleTap, TriggerAction::enterLeader())});
     ASSERT_NO_FATAL_FAILURE(armByDoubleTap());
-    xdotool({"key", "a"});
+    xdotoolServingEvents({"key", "a"});
     EXPECT_TRUE(waitForEvents({TriggerEvent::leaderArmed(TextSource::selection), TriggerEvent::chord(kA, TextSource::selection)}));
     EXPECT_FALSE(keys.contains(Qt::Key_A));
 }
@@ -172,7 +165,7 @@ TEST_F(TriggersX11Test, OtherKeyWhileArmedPassesOrIsSwallowedByTheBinding)
 {
     engine.setBindings({binding("leader", leftAltDoubleTap, TriggerAction::enterLeader(), true)});
     ASSERT_NO_FATAL_FAILURE(armByDoubleTap());
-    xdotool({"key", "b"});
+    xdotoolServingEvents({"key", "b"});
     EXPECT_TRUE(waitFor([&] { return field.text() == QLatin1String("b"); })) << field.text().toStdString();
     EXPECT_TRUE(waitForEvents({TriggerEvent::leaderArmed(TextSource::selection), TriggerEvent::leaderDisarmed()}));
 
@@ -180,7 +173,7 @@ TEST_F(TriggersX11Test, OtherKeyWhileArmedPassesOrIsSwallowedByTheBinding)
     events.clear();
     field.clear();
     ASSERT_NO_FATAL_FAILURE(armByDoubleTap());
-    xdotool({"key", "c"});
+    xdotoolServingEvents({"key", "c"});
     EXPECT_TRUE(waitForEvents({TriggerEvent::leaderArmed(TextSource::selection), TriggerEvent::leaderDisarmed()}));
     EXPECT_FALSE(keys.contains(Qt::Key_C));
     EXPECT_EQ(field.text(), QString());
@@ -190,7 +183,7 @@ TEST_F(TriggersX11Test, EscapeDisarmsAndIsSwallowed)
 {
     engine.setBindings({binding("leader", leftAltDoubleTap, TriggerAction::enterLeader())});
     ASSERT_NO_FATAL_FAILURE(armByDoubleTap());
-    xdotool({"key", "Escape"});
+    xdotoolServingEvents({"key", "Escape"});
     EXPECT_TRUE(waitForEvents({TriggerEvent::leaderArmed(TextSource::selection), TriggerEvent::leaderDisarmed()}));
     EXPECT_FALSE(keys.contains(Qt::Key_Escape));
 }
@@ -212,7 +205,7 @@ TEST_F(TriggersX11Test, OurOwnSyntheticChordPassesUntouched)
 
     // The same keys from another program fire the binding.
     keys.presses.clear();
-    xdotool({"key", "ctrl+c"});
+    xdotoolServingEvents({"key", "ctrl+c"});
     EXPECT_TRUE(waitForEvents({TriggerEvent::preset("copy", TextSource::selection)}));
     EXPECT_FALSE(keys.contains(Qt::Key_C, Qt::ControlModifier));
 }
@@ -241,15 +234,15 @@ TEST_F(TriggersX11Test, RescueHotKeyWorksWhileTheEngineIsStopped)
         else
             engine.start();
     }));
-    xdotool({"key", "ctrl+alt+super+p"});
+    xdotoolServingEvents({"key", "ctrl+alt+super+p"});
     ASSERT_TRUE(waitFor([&] { return !engine.isRunning(); }));
-    xdotool({"key", "--delay", "40", "Alt_L", "Alt_L"});
-    xdotool({"key", "ctrl+alt+super+p"});
+    xdotoolServingEvents({"key", "--delay", "40", "Alt_L", "Alt_L"});
+    xdotoolServingEvents({"key", "ctrl+alt+super+p"});
     ASSERT_TRUE(waitFor([&] { return engine.isRunning(); }));
     EXPECT_TRUE(events.empty());   // paused: the double tap did nothing
     EXPECT_FALSE(keys.contains(Qt::Key_P, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     ASSERT_NO_FATAL_FAILURE(armByDoubleTap());
-    xdotool({"key", "Escape"});
+    xdotoolServingEvents({"key", "Escape"});
     EXPECT_TRUE(waitForEvents({TriggerEvent::leaderArmed(TextSource::selection), TriggerEvent::leaderDisarmed()}));
 }
 
@@ -272,7 +265,7 @@ TEST_F(TriggersX11Test, RecordingSwallowsEveryKey)
     const auto stopRecording = qScopeGuard([&] { recorder.stop(); });
     recorder.start();
     ASSERT_TRUE(waitFor([&] { return hook.holdsKeyboard(); }));
-    xdotool({"key", "x", "ctrl+alt+k"});
+    xdotoolServingEvents({"key", "x", "ctrl+alt+k"});
     ASSERT_TRUE(waitFor([&] { return !recorder.isRecording(); }));
     EXPECT_EQ(recorder.captured(), Trigger::keyCombo(kK, {ModifierKind::control, ModifierKind::option}));
     EXPECT_TRUE(keys.presses.isEmpty());
@@ -290,7 +283,7 @@ TEST_F(TriggersX11Test, CombinationOwnedByAnotherProgramIsReportedUnavailable)
                         binding("free", Trigger::keyCombo(kK, {ModifierKind::control, ModifierKind::option}),
                                 TriggerAction::openPalette())});
     EXPECT_TRUE(waitFor([&] { return unavailable == QStringList{"taken"}; }));
-    xdotool({"key", "ctrl+alt+k"});
+    xdotoolServingEvents({"key", "ctrl+alt+k"});
     EXPECT_TRUE(waitForEvents({TriggerEvent::palette()}));
 }
 
@@ -298,24 +291,24 @@ TEST_F(TriggersX11Test, WhileHoldArmedOnlyTheChordIsKeptAndEveryOtherKeyReachesT
 {
     engine.setBindings({binding("hold", Trigger::modifierHold({ModifierKind::control, ModifierSide::right}),
                                 TriggerAction::enterLeader())});
-    xdotool({"keydown", "Control_R"});
+    xdotoolServingEvents({"keydown", "Control_R"});
     ASSERT_TRUE(waitFor([&] { return hook.holdsKeyboard(); }));
-    xdotool({"key", "shift"});
+    xdotoolServingEvents({"key", "shift"});
     EXPECT_TRUE(waitFor([&] { return keys.releases.contains(Qt::Key_Shift); }));
-    xdotool({"key", "b"});
+    xdotoolServingEvents({"key", "b"});
     EXPECT_TRUE(waitFor([&] { return keys.releases.contains(Qt::Key_B); }));
     EXPECT_TRUE(keys.pressed(Qt::Key_B));
-    xdotool({"keyup", "Control_R"});
+    xdotoolServingEvents({"keyup", "Control_R"});
     EXPECT_TRUE(waitFor([&] { return keys.releases.contains(Qt::Key_Control); }));
     EXPECT_TRUE(waitForEvents({TriggerEvent::leaderArmed(TextSource::selection), TriggerEvent::leaderDisarmed()}));
 
     // A chord key is kept from the field, its release too.
     events.clear();
     keys.releases.clear();
-    xdotool({"keydown", "Control_R"});
+    xdotoolServingEvents({"keydown", "Control_R"});
     ASSERT_TRUE(waitFor([&] { return hook.holdsKeyboard(); }));
-    xdotool({"key", "a"});
-    xdotool({"keyup", "Control_R"});
+    xdotoolServingEvents({"key", "a"});
+    xdotoolServingEvents({"keyup", "Control_R"});
     EXPECT_TRUE(waitFor([&] { return keys.releases.contains(Qt::Key_Control); }));
     EXPECT_TRUE(waitForEvents({TriggerEvent::leaderArmed(TextSource::selection), TriggerEvent::chord(kA, TextSource::selection)}));
     EXPECT_FALSE(keys.pressed(Qt::Key_A));
@@ -329,7 +322,7 @@ TEST_F(TriggersX11Test, ShortcutWhileOurOwnWindowIsInFrontReachesThatWindow)
     const auto forget = qScopeGuard([&] { engine.frontmostApp = nullptr; });
     engine.setBindings({binding("fix", Trigger::keyCombo(kK, {ModifierKind::control, ModifierKind::option}),
                                 TriggerAction::runPreset("fix"))});
-    xdotool({"key", "ctrl+alt+k"});
+    xdotoolServingEvents({"key", "ctrl+alt+k"});
     EXPECT_TRUE(waitFor([&] { return keys.contains(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier); }));
     EXPECT_TRUE(waitForEvents({}));
 }
@@ -351,7 +344,7 @@ TEST_F(TriggersX11Test, StalledMainThreadDropsTheLeaderAndAChordKeyIsOnlyTyped)
     ASSERT_FALSE(hook.holdsKeyboard());
     ASSERT_TRUE(waitFor([&] { return typing.state() == QProcess::NotRunning; }));
     EXPECT_TRUE(waitFor([&] { return field.text() == QLatin1String("b"); })) << field.text().toStdString();
-    xdotool({"key", "a"});
+    xdotoolServingEvents({"key", "a"});
     EXPECT_TRUE(waitFor([&] { return field.text() == QLatin1String("ba"); })) << field.text().toStdString();
     EXPECT_TRUE(waitForEvents({TriggerEvent::leaderArmed(TextSource::selection), TriggerEvent::leaderDisarmed()}));
 }
@@ -387,16 +380,16 @@ protected:
 TEST_F(StoppedHookTest, StoppedWithTheLeaderArmed)
 {
     ASSERT_NO_FATAL_FAILURE(startHolder());
-    xdotool({"key", "--delay", "40", "Alt_L", "Alt_L"});
+    xdotoolServingEvents({"key", "--delay", "40", "Alt_L", "Alt_L"});
     ASSERT_TRUE(waitFor([&] { return count("armed") == 1; }));
     ASSERT_NO_FATAL_FAILURE(stop());
     const auto guard = qScopeGuard([&] { resume(); });
     expectTypingReachesFieldWhileStopped(QStringLiteral("abc"));
     resume();
     EXPECT_TRUE(waitFor([&] { return count("disarmed") == 1; }));
-    xdotool({"key", "--delay", "40", "Alt_L", "Alt_L"});
+    xdotoolServingEvents({"key", "--delay", "40", "Alt_L", "Alt_L"});
     EXPECT_TRUE(waitFor([&] { return count("armed") == 2; }));
-    xdotool({"key", "Escape"});
+    xdotoolServingEvents({"key", "Escape"});
     EXPECT_TRUE(waitFor([&] { return count("disarmed") == 2; }));
 }
 
@@ -405,13 +398,13 @@ TEST_F(StoppedHookTest, StoppedAndThenAGrabbedCombinationPressed)
     ASSERT_NO_FATAL_FAILURE(startHolder());
     ASSERT_NO_FATAL_FAILURE(stop());
     const auto guard = qScopeGuard([&] { resume(); });
-    xdotool({"key", "ctrl+alt+k"});
+    xdotoolServingEvents({"key", "ctrl+alt+k"});
     expectTypingReachesFieldWhileStopped(QStringLiteral("xyz"));
     resume();
     // The hook comes back on a fresh connection and grabs the combination again in its own time: press it
     // until it fires (a press that comes too early only types into the field).
     EXPECT_TRUE(waitFor([&] {
-        xdotool({"key", "ctrl+alt+k"});
+        xdotoolServingEvents({"key", "ctrl+alt+k"});
         return waitFor([&] { return count("preset") >= 1; }, std::chrono::milliseconds(500));
     }));
 }

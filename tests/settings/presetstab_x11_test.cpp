@@ -19,6 +19,7 @@
 #include "settings/settingswindow.h"
 #include "support/temphome.h"
 #include "support/waitfor.h"
+#include "support/xdotool.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -36,11 +37,6 @@ namespace {
 constexpr int deadlineMs = 60000;
 constexpr std::chrono::milliseconds deadline{deadlineMs};
 const QByteArray completions = "/v1/chat/completions";
-
-int xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("timeout"), QStringList{QStringLiteral("30"), QStringLiteral("xdotool")} + arguments);
-}
 
 void click(QWidget *widget, QPoint at = QPoint())
 {

@@ -8,6 +8,7 @@
 #include "platform/syntheticeventmarker.h"
 #include "settings/recorderpanel.h"
 #include "support/waitfor.h"
+#include "support/xdotool.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,14 +24,6 @@ namespace {
 constexpr int deadlineMs = 20000;
 constexpr quint16 kK = 40;
 
-void xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(waitFor([&] { return process.state() == QProcess::NotRunning; })) << arguments.join(' ').toStdString();
-    ASSERT_EQ(process.exitCode(), 0) << arguments.join(' ').toStdString();
-}
-
 const Trigger initial = Trigger::modifierDoubleTap({ModifierKind::option, ModifierSide::left});
 
 class RecorderPanelX11Test : public ::testing::Test {
@@ -45,7 +38,7 @@ protected:
         window.setWindowTitle(QStringLiteral("recorder-panel"));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, deadlineMs));
-        xdotool({"search", "--sync", "--onlyvisible", "--name", "recorder-panel", "windowactivate", "--sync"});
+        xdotoolServingEvents({"search", "--sync", "--onlyvisible", "--name", "recorder-panel", "windowactivate", "--sync"});
         field.setFocus();
         ASSERT_TRUE(waitFor([&] { return field.hasFocus(); }));
 
@@ -72,7 +65,7 @@ protected:
         recorder.stop();
         EXPECT_TRUE(waitFor([&] { return !hook.holdsKeyboard(); }));
         field.clear();
-        xdotool({"type", "--delay", "20", "plain"});
+        xdotoolServingEvents({"type", "--delay", "20", "plain"});
         EXPECT_TRUE(waitFor([&] { return field.text() == QLatin1String("plain"); })) << field.text().toStdString();
         engine.stop();
     }
@@ -101,7 +94,7 @@ protected:
 TEST_F(RecorderPanelX11Test, RecordsACombinationAndFreesTheKeyboard)
 {
     startRecording();
-    xdotool({"key", "ctrl+alt+k"});
+    xdotoolServingEvents({"key", "ctrl+alt+k"});
     ASSERT_TRUE(waitFor([&] { return !recorded.empty(); }));
     EXPECT_EQ(recorded.back(), Trigger::keyCombo(kK, {ModifierKind::control, ModifierKind::option}));
     EXPECT_EQ(panel.trigger(), recorded.back());
@@ -113,7 +106,7 @@ TEST_F(RecorderPanelX11Test, RecordsACombinationAndFreesTheKeyboard)
 TEST_F(RecorderPanelX11Test, RecordsADoubleTap)
 {
     startRecording();
-    xdotool({"key", "--delay", "40", "Shift_R", "Shift_R"});
+    xdotoolServingEvents({"key", "--delay", "40", "Shift_R", "Shift_R"});
     ASSERT_TRUE(waitFor([&] { return !recorded.empty(); }));
     EXPECT_EQ(recorded.back(), Trigger::modifierDoubleTap({ModifierKind::shift, ModifierSide::right}));
 }
@@ -121,12 +114,12 @@ TEST_F(RecorderPanelX11Test, RecordsADoubleTap)
 TEST_F(RecorderPanelX11Test, RecordsAHold)
 {
     startRecording();
-    xdotool({"keydown", "Control_R"});
+    xdotoolServingEvents({"keydown", "Control_R"});
     QElapsedTimer held;
     held.start();
     // A hold is a matter of time: the key stays down past the recorder's threshold.
     ASSERT_TRUE(waitFor([&] { return held.elapsed() > input::TriggerRecorder::holdThresholdMs + 150; }));
-    xdotool({"keyup", "Control_R"});
+    xdotoolServingEvents({"keyup", "Control_R"});
     ASSERT_TRUE(waitFor([&] { return !recorded.empty(); }));
     EXPECT_EQ(recorded.back(), Trigger::modifierHold({ModifierKind::control, ModifierSide::right}));
 }
@@ -134,7 +127,7 @@ TEST_F(RecorderPanelX11Test, RecordsAHold)
 TEST_F(RecorderPanelX11Test, AReservedCombinationIsRefusedWithItsHint)
 {
     startRecording();
-    xdotool({"key", "ctrl+c"});
+    xdotoolServingEvents({"key", "ctrl+c"});
     ASSERT_TRUE(waitFor([&] { return panel.hintText().startsWith(QStringLiteral("The desktop or other apps")); }));
     EXPECT_TRUE(recorder.isRecording());
     EXPECT_TRUE(recorded.empty());
@@ -143,7 +136,7 @@ TEST_F(RecorderPanelX11Test, AReservedCombinationIsRefusedWithItsHint)
 TEST_F(RecorderPanelX11Test, EscapeCancelsAndLeavesTheTrigger)
 {
     startRecording();
-    xdotool({"key", "Escape"});
+    xdotoolServingEvents({"key", "Escape"});
     ASSERT_TRUE(waitFor([&] { return !recorder.isRecording(); }));
     EXPECT_TRUE(recorded.empty());
     EXPECT_EQ(panel.trigger(), initial);
