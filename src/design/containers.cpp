@@ -189,19 +189,25 @@ void Field::alignLabel()
 
 QWidget *leadingRow(const QList<QWidget *> &widgets, int spacing)
 {
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
+    auto *line = new QWidget;
+    QHBoxLayout *layout = row(line, spacing);
     for (QWidget *widget : widgets)
         layout->addWidget(widget);
     layout->addStretch(1);
-    return row;
+    return line;
 }
 
 QVBoxLayout *column(QWidget *owner, int spacing)
 {
     auto *layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QHBoxLayout *row(QWidget *owner, int spacing)
+{
+    auto *layout = new QHBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return layout;

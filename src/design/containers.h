@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace design {
@@ -98,6 +99,8 @@ QWidget *leadingRow(const QList<QWidget *> &widgets, int spacing = -1);
 
 /// A vertical layout without margins, its items `spacing` apart, installed on `owner`.
 QVBoxLayout *column(QWidget *owner, int spacing);
+/// A horizontal layout without margins, its items `spacing` apart, installed on `owner`.
+QHBoxLayout *row(QWidget *owner, int spacing);
 
 /// A group that opens and closes: a header of a chevron and a caption, tinted `Palette::muted`, and the content
 /// 10 below it while open. Starts closed; the header is the button that toggles it. Takes ownership of `content`.

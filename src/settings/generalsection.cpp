@@ -45,9 +45,7 @@ QCheckBox *checkBox(const QString &title)
 design::Card *card(int spacing, int order, const QList<QWidget *> &children)
 {
     auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
+    QVBoxLayout *layout = design::column(content, spacing);
     for (QWidget *child : children)
         layout->addWidget(child);
     auto *result = new design::Card(content);

@@ -53,14 +53,6 @@ QWidget *column(int spacing, const QList<QWidget *> &children, int margin = 0)
     return box;
 }
 
-QHBoxLayout *row(QWidget *owner, int spacing)
-{
-    auto *layout = new QHBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 QWidget *revealed(QWidget *widget, int order)
 {
     design::reveal(widget, order, revealRise);
@@ -314,7 +306,7 @@ QWidget *SubscriptionSection::pitchCard()
     signIn->setObjectName(QStringLiteral("signIn"));
     connect(signIn, &QAbstractButton::clicked, this, [this] { m_signIn.start(); });
     auto *buttonRow = new QWidget;
-    auto *buttonLayout = row(buttonRow, 0);
+    auto *buttonLayout = design::row(buttonRow, 0);
     buttonLayout->setContentsMargins(0, 6, 0, 0);
     buttonLayout->addWidget(signIn);
     buttonLayout->addStretch();
@@ -333,14 +325,14 @@ QWidget *SubscriptionSection::pitchCard()
     });
     auto *frame = new PitchFrame;
     frame->setObjectName(QStringLiteral("pitchCard"));
-    auto *layout = row(frame, 14);
+    auto *layout = design::row(frame, 14);
     layout->setContentsMargins(18, 18, 18, 18);
     auto *mark = new design::LogoMark(36);
     layout->addWidget(mark, 0, Qt::AlignTop);
     layout->addWidget(texts, 1, Qt::AlignTop);
     // The reveal's effect and the glow's each need a widget of their own.
     auto *holder = new QWidget;
-    auto *holderLayout = row(holder, 0);
+    auto *holderLayout = design::row(holder, 0);
     holderLayout->setContentsMargins(0, 0, 0, 0);
     holderLayout->addWidget(frame);
     return holder;
@@ -349,7 +341,7 @@ QWidget *SubscriptionSection::pitchCard()
 QWidget *SubscriptionSection::activeCard(const Account &account)
 {
     auto *header = new QWidget;
-    auto *headerRow = row(header, 10);
+    auto *headerRow = design::row(header, 10);
     headerRow->addWidget(new Avatar(account.avatarUrl, account.initial(), m_subscription.network()));
     auto *email = text(account.email, Palette::faint, design::uiFont(11, QFont::Normal, design::FontDesign::monospaced));
     email->setObjectName(QStringLiteral("email"));
@@ -361,7 +353,7 @@ QWidget *SubscriptionSection::activeCard(const Account &account)
     headerRow->addWidget(names, 1);
     headerRow->addSpacing(8);
     auto *plan = new QWidget;
-    auto *planRow = row(plan, 5);
+    auto *planRow = design::row(plan, 5);
     auto *dot = new StatusDot(isCurrent(account));
     dot->setObjectName(isCurrent(account) ? QStringLiteral("currentDot") : QStringLiteral("notCurrentDot"));
     planRow->addWidget(dot, 0, Qt::AlignVCenter);
@@ -399,7 +391,7 @@ QWidget *SubscriptionSection::tiersCard(const QList<Tier> &tiers)
     QList<QWidget *> pieces{new design::Eyebrow(Language::pick(QStringLiteral("Tier"), QStringLiteral("Mức")))};
     for (const Tier &tier : tiers) {
         auto *line = new QWidget;
-        auto *layout = row(line, 10);
+        auto *layout = design::row(line, 10);
         auto *name = text(tier.name, Palette::ink, design::uiFont(12, QFont::Medium));
         name->setFixedWidth(90);
         layout->addWidget(name, 0, Qt::AlignBaseline);
@@ -428,7 +420,7 @@ QWidget *SubscriptionSection::plansCard()
     const QString buy = Language::pick(QStringLiteral("Get a plan"), QStringLiteral("Mua gói"));
     for (const Plan &plan : std::as_const(m_shownPlans)) {
         auto *line = new QWidget;
-        auto *layout = row(line, 10);
+        auto *layout = design::row(line, 10);
         auto *name = text(plan.name, Palette::ink, design::uiFont(12, QFont::Medium));
         name->setFixedWidth(90);
         layout->addWidget(name, 0, Qt::AlignBaseline);
@@ -457,7 +449,7 @@ QWidget *SubscriptionSection::footer(const Account &account)
 {
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("footer"));
-    auto *layout = row(bar, 8);
+    auto *layout = design::row(bar, 8);
     auto *manage = miniButton(Language::pick(QStringLiteral("Manage plan"), QStringLiteral("Quản lý gói")),
                               QStringLiteral("arrow.up.forward.square"));
     const QUrl address = manageAddress(account);
