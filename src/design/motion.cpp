@@ -298,7 +298,9 @@ QImage blurred(const QImage &image, qreal radius)
 
 void carryPose(QWidget *widget, QPointer<MotionEffect> &effect, const Pose &pose)
 {
-    if (pose.isIdentity()) {
+    // A pose that draws as rest (a spring's overshoot included) is drawn without the effect: Qt cannot paint
+    // a child's own background (scroll areas, text fields) through an effect that only passes it through.
+    if (pose.drawable().isIdentity()) {
         if (effect)
             widget->setGraphicsEffect(nullptr);
         return;
@@ -345,22 +347,7 @@ void WidgetMotion::jumpTo(qreal progress)
 
 void WidgetMotion::apply()
 {
-    auto *effect = qobject_cast<MotionEffect *>(m_widget->graphicsEffect());
-    const bool atRest = !m_progress.isMoving() && qFuzzyCompare(m_progress.value(), 1.0);
-    // A spring overshoots rest; drawn, an opacity past 1 or a negative blur is rest again.
-    const Pose pose = Pose::mix(m_hidden, Pose{}, m_progress.value()).drawable();
-    // A pose that changes nothing is drawn without the effect: Qt cannot paint a widget's own background
-    // (scroll areas, text fields) through an effect that hands the source straight through.
-    if (atRest || pose.isIdentity()) {
-        if (effect && effect->parent() == this)
-            m_widget->setGraphicsEffect(nullptr);
-        return;
-    }
-    if (!effect || effect->parent() != this) {
-        effect = new MotionEffect(this);
-        m_widget->setGraphicsEffect(effect);
-    }
-    effect->setPose(pose);
+    carryPose(m_widget, m_effect, Pose::mix(m_hidden, Pose{}, m_progress.value()));
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -128,6 +128,7 @@ private:
     void apply();
 
     QWidget *m_widget;
+    QPointer<MotionEffect> m_effect;
     SpringValue m_progress{1};
     Pose m_hidden;
     std::function<void()> m_done;
