@@ -171,20 +171,7 @@ void AppController::installCallbacks()
     // The shortcut is tried on the onboarding's own text box.
     m_engine.acceptsSelfEvents = [] { return onboarding::OnboardingWindow::isTryStepShowing; };
     m_engine.frontmostApp = [this] { return m_services.textAccess.frontmost.frontmost(); };
-    auto &recorder = input::TriggerRecorder::shared();
-    recorder.onStart = [this] {
-        m_engine.setRecordingHandler([](platform::KeyEvent::Type type, quint16 code, quint64 flags) {
-            auto &recorder = input::TriggerRecorder::shared();
-            if (!recorder.isRecording())
-                return;
-            if (type == platform::KeyEvent::Type::flagsChanged)
-                recorder.handleFlagsChanged(code, flags);
-            else if (type == platform::KeyEvent::Type::keyDown)
-                recorder.handleKeyDown(code, flags);
-        });
-    };
-    recorder.onStop = [this] { m_engine.setRecordingHandler({}); };
-    recorder.canRecord = [this] { return m_engine.isRunning(); };
+    input::feedRecorder(m_engine, input::TriggerRecorder::shared());
     m_settings.services = {&m_runner, &m_catalog, &m_services.textAccess.clipboard};
     m_settings.store().setOnApply([this](const Status &saved) { applySettings(saved); });
     m_settings.nav().secrets = &m_secrets;

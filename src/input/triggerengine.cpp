@@ -3,6 +3,7 @@
 #include "platform/keycodes.h"
 #include "platform/log.h"
 #include "triggerkeys.h"
+#include "triggerrecorder.h"
 
 #include <limits>
 
@@ -356,6 +357,22 @@ void TriggerEngine::reportUnavailable(const std::vector<platform::KeyCombo> &com
     m_unavailable = ids;
     if (onUnavailable)
         onUnavailable(m_unavailable);
+}
+
+void feedRecorder(TriggerEngine &engine, TriggerRecorder &recorder)
+{
+    recorder.onStart = [&engine, &recorder] {
+        engine.setRecordingHandler([&recorder](platform::KeyEvent::Type type, quint16 code, quint64 flags) {
+            if (!recorder.isRecording())
+                return;
+            if (type == platform::KeyEvent::Type::flagsChanged)
+                recorder.handleFlagsChanged(code, flags);
+            else if (type == platform::KeyEvent::Type::keyDown)
+                recorder.handleKeyDown(code, flags);
+        });
+    };
+    recorder.onStop = [&engine] { engine.setRecordingHandler({}); };
+    recorder.canRecord = [&engine] { return engine.isRunning(); };
 }
 
 } // namespace input

@@ -101,4 +101,9 @@ private:
     QStringList m_frontmostNames;   // of the application in front during the event being handled
 };
 
+class TriggerRecorder;
+
+/// Routes the engine's raw keys to `recorder` while it records, and lets it record only while the engine runs.
+void feedRecorder(TriggerEngine &engine, TriggerRecorder &recorder);
+
 } // namespace input

@@ -42,18 +42,7 @@ protected:
         field.setFocus();
         ASSERT_TRUE(waitFor([&] { return field.hasFocus(); }));
 
-        recorder.onStart = [this] {
-            engine.setRecordingHandler([this](platform::KeyEvent::Type type, quint16 code, quint64 flags) {
-                if (!recorder.isRecording())
-                    return;
-                if (type == platform::KeyEvent::Type::flagsChanged)
-                    recorder.handleFlagsChanged(code, flags);
-                else if (type == platform::KeyEvent::Type::keyDown)
-                    recorder.handleKeyDown(code, flags);
-            });
-        };
-        recorder.onStop = [this] { engine.setRecordingHandler({}); };
-        recorder.canRecord = [this] { return engine.isRunning(); };
+        input::feedRecorder(engine, recorder);
         QObject::connect(&panel, &settings::RecorderPanel::triggerRecorded,
                          [this](const Trigger &trigger) { recorded.push_back(trigger); });
         ASSERT_TRUE(engine.start());
