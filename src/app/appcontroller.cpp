@@ -291,11 +291,10 @@ void AppController::openLink(const QString &link)
 
 void AppController::quit()
 {
-    m_engine.stop();
-    if (!m_settings.shouldQuit()) {
-        refreshMenu(); // stays paused, as after Pause, until the user resumes
+    // Asked before anything stops: Cancel leaves the shortcuts as they were.
+    if (!m_settings.shouldQuit())
         return;
-    }
+    m_engine.stop();
     onboarding::OnboardingWindow::isTerminating = true;
     QCoreApplication::quit();
 }

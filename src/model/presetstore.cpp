@@ -201,11 +201,6 @@ void PresetStore::load(QString *notLoaded)
     m_all = *decoded;
 }
 
-bool PresetStore::decodes(const QByteArray &bytes)
-{
-    return decodePresets(bytes).has_value();
-}
-
 Status PresetStore::save(const QList<Preset> &presets)
 {
     const QString path = url();

@@ -33,8 +33,6 @@ public:
     /// Writes `presets` to presets.json atomically; all() is unchanged. A file there that does not decode
     /// is first kept as "presets.json.broken". Failure when nothing could be written.
     static Status save(const QList<Preset> &presets);
-    /// Whether `bytes` read as a presets.json that load() would take.
-    static bool decodes(const QByteArray &bytes);
 
     /// Leader key (macOS key code) to preset id (`ChordKeys::table`): the first character of each chord; the first preset
     /// in list order keeps a key that several name.

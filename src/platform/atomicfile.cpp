@@ -27,12 +27,21 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QFileDevic
     return true;
 }
 
+bool copyFileAtomically(const QString &from, const QString &to)
+{
+    QFile source(from);
+    if (!QFileInfo(from).isFile() || !source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    return source.error() == QFileDevice::NoError && writeFileAtomically(to, bytes, source.permissions());
+}
+
 CopyResult keepCopy(const QString &path, QString *copy)
 {
     QFile original(path);
     if (!original.exists())
         return CopyResult::nothingThere;
-    if (!original.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile() || !original.open(QIODevice::ReadOnly))
         return CopyResult::unreadable;
     const QByteArray bytes = original.readAll();
     if (original.error() != QFileDevice::NoError)

@@ -15,11 +15,17 @@ constexpr QFileDevice::Permissions ownerWriteAllRead =
 /// missing. False, with `path` unchanged, when any step fails.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QFileDevice::Permissions mode);
 
+/// Makes `to` a copy of the regular file `from` in one step (writeFileAtomically, with `from`'s permissions):
+/// a reader of `to` finds the old copy or the new one, never none. False, with `to` unchanged, when `from`
+/// is not a regular file or any step fails.
+bool copyFileAtomically(const QString &from, const QString &to);
+
 /// How keepCopy went.
 enum class CopyResult { nothingThere, kept, alreadyKept, unreadable, failed };
 
 /// Copies the file at `path` to "<path>.broken", or to ".broken.2", ".3"… when that name already holds
-/// other bytes: an earlier copy is never overwritten. `copy` receives the copy's path. Any thread.
+/// other bytes: an earlier copy is never overwritten. `copy` receives the copy's path. Anything but a regular
+/// file is unreadable: opening a pipe would wait for a writer. Any thread.
 CopyResult keepCopy(const QString &path, QString *copy = nullptr);
 
 } // namespace platform

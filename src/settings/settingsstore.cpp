@@ -4,9 +4,9 @@
 #include "model/config.h"
 #include "model/language.h"
 #include "model/presetstore.h"
+#include "platform/atomicfile.h"
 #include "providers/subscription.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -20,33 +20,38 @@ QString randomSuffix()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower();
 }
 
-/// Whether a file is at `path` that its reader had to replace by a fallback.
-bool brokenOnDisk(const QString &path, const std::function<bool(const QByteArray &)> &decodes)
-{
-    QFile file(path);
-    if (!file.exists())
-        return false;
-    if (!file.open(QIODevice::ReadOnly))
-        return true;
-    return !decodes(file.readAll());
-}
+/// What one save did, document by document.
+struct SaveOutcome {
+    QStringList saved;
+    QStringList failed;
 
-/// One backup generation: "<path>.bak" becomes a copy of the file. Failures are not fatal to the save.
-void backUp(const QString &path)
-{
-    if (!QFile::exists(path))
-        return;
-    const QString backup = path + QStringLiteral(".bak");
-    QFile::remove(backup);
-    QFile::copy(path, backup);
-}
+    /// Replaces "<path>.bak" with the file at `path` in one step, so a backup is never missing, then calls
+    /// `writeFile`; records the file's name under saved or failed. A failed backup does not stop the save.
+    bool write(const QString &path, const std::function<bool()> &writeFile)
+    {
+        if (QFileInfo::exists(path))
+            platform::copyFileAtomically(path, path + QStringLiteral(".bak"));
+        const bool written = writeFile();
+        (written ? saved : failed).append(QFileInfo(path).fileName());
+        return written;
+    }
 
-QString saveFailed(const QStringList &files)
-{
-    return Language::pick(QStringLiteral("Could not save %1. Your changes are still unsaved."),
-                          QStringLiteral("Không lưu được %1. Thay đổi của bạn vẫn chưa được lưu."))
-        .arg(files.join(QStringLiteral(", ")));
-}
+    Status status() const
+    {
+        const QString failedNames = failed.join(QStringLiteral(", "));
+        if (failed.isEmpty())
+            return {};
+        if (saved.isEmpty())
+            return Status::failure(
+                Language::pick(QStringLiteral("Could not save %1. Your changes are still unsaved."),
+                               QStringLiteral("Không lưu được %1. Thay đổi của bạn vẫn chưa được lưu."))
+                    .arg(failedNames));
+        return Status::failure(
+            Language::pick(QStringLiteral("Saved %1, but could not save %2. The changes to %2 are still unsaved."),
+                           QStringLiteral("Đã lưu %1 nhưng không lưu được %2. Thay đổi trong %2 vẫn chưa được lưu."))
+                .arg(saved.join(QStringLiteral(", ")), failedNames));
+    }
+};
 
 } // namespace
 
@@ -124,11 +129,6 @@ void SettingsStore::reload()
     loaded.presets = m_inUse.all();
     loaded.bindings = Config::load();
     loaded.providers = ProvidersConfig::load();
-    m_fallbacks.presets = brokenOnDisk(PresetStore::url(), &PresetStore::decodes);
-    m_fallbacks.bindings =
-        brokenOnDisk(Config::bindingsURL(), [](const QByteArray &bytes) { return Config::decode(bytes).has_value(); });
-    m_fallbacks.providers = brokenOnDisk(
-        ProvidersConfig::url(), [](const QByteArray &bytes) { return ProvidersConfig::decode(bytes).has_value(); });
     m_baseline = loaded;
     m_current = std::move(loaded);
     emit changed();
@@ -136,44 +136,24 @@ void SettingsStore::reload()
 
 Status SettingsStore::save()
 {
-    // A file that was broken when loaded stays as it is, and its backup keeps the last good copy, until the
-    // user actually edits that document.
-    const bool writePresets = !m_fallbacks.presets || m_current.presets != m_baseline.presets;
-    const bool writeBindings = !m_fallbacks.bindings || m_current.bindings != m_baseline.bindings;
-    const bool writeProviders = !m_fallbacks.providers || !(m_current.providers == m_baseline.providers);
+    // Only edited documents are written. An unchanged file keeps its backup of the version before the user's
+    // edit, and a file its loader refused (the store holds its fallback) stays as it is until that document is
+    // edited. Each written document becomes saved on its own, so a partial save leaves only the failed ones
+    // unsaved.
+    SaveOutcome outcome;
+    if (m_current.presets != m_baseline.presets
+        && outcome.write(PresetStore::url(), [&] { return bool(PresetStore::save(m_current.presets)); }))
+        m_baseline.presets = m_current.presets;
+    if (m_current.bindings != m_baseline.bindings
+        && outcome.write(Config::bindingsURL(), [&] { return Config::save(m_current.bindings); }))
+        m_baseline.bindings = m_current.bindings;
+    if (!(m_current.providers == m_baseline.providers)
+        && outcome.write(ProvidersConfig::url(), [&] { return ProvidersConfig::save(m_current.providers); }))
+        m_baseline.providers = m_current.providers;
 
-    if (writePresets)
-        backUp(PresetStore::url());
-    if (writeBindings)
-        backUp(Config::bindingsURL());
-    if (writeProviders)
-        backUp(ProvidersConfig::url());
-
-    QStringList failed;
-    if (writePresets) {
-        if (PresetStore::save(m_current.presets))
-            m_fallbacks.presets = false;
-        else
-            failed.append(QFileInfo(PresetStore::url()).fileName());
-    }
-    if (writeBindings) {
-        if (Config::save(m_current.bindings))
-            m_fallbacks.bindings = false;
-        else
-            failed.append(QFileInfo(Config::bindingsURL()).fileName());
-    }
-    if (writeProviders) {
-        if (ProvidersConfig::save(m_current.providers))
-            m_fallbacks.providers = false;
-        else
-            failed.append(QFileInfo(ProvidersConfig::url()).fileName());
-    }
-
-    if (failed.isEmpty()) {
-        m_baseline = m_current;
+    if (!outcome.saved.isEmpty())
         emit changed();
-    }
-    const Status saved = failed.isEmpty() ? Status() : Status::failure(saveFailed(failed));
+    const Status saved = outcome.status();
     // What did get written is now the configuration on disk, so the running application follows it; the hook
     // also tells the user what could not be written.
     if (m_onApply)

@@ -51,10 +51,10 @@ public:
     /// are lost.
     void reload();
 
-    /// Backs up each existing document to "<name>.bak" and writes the three documents, then calls the apply
-    /// hook. A document read from a fallback because its file was broken is left alone, backup included,
-    /// unless it was edited. When a write fails nothing counts as saved: the store stays dirty and the
-    /// failure names the files that could not be written.
+    /// Writes each edited document, its file first copied to "<name>.bak", then calls the apply hook. A
+    /// document not edited is not touched, backup included. Each written document counts as saved; when a
+    /// write fails the store stays dirty with that document's edits and the failure names the files saved
+    /// and those not.
     Status save();
 
     /// Persists one change without committing the other unsaved edits: they survive, with the change
@@ -100,18 +100,10 @@ private:
         ProvidersConfig providers;
         bool operator==(const Snapshot &) const = default;
     };
-    /// Documents whose file was broken at the last load: only an edit may overwrite them.
-    struct Fallbacks {
-        bool presets = false;
-        bool bindings = false;
-        bool providers = false;
-    };
-
     void setCurrent(Snapshot snapshot);
 
     const PresetStore &m_inUse;
     Snapshot m_current;
     Snapshot m_baseline;
-    Fallbacks m_fallbacks;
     std::function<void(const Status &)> m_onApply;
 };

@@ -19,7 +19,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -93,14 +92,6 @@ SettingsView::SettingsView(SettingsStore &store, SettingsNav &nav, Hooks hooks, 
     });
     connect(&m_nav, &SettingsNav::showAdvancedChanged, this, &SettingsView::refreshFooter);
 
-    // Return saves, as the default button does, but only when there is something to save.
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto *shortcut = new QShortcut(QKeySequence(key), this);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (m_store.isDirty())
-                save();
-        });
-    }
 }
 
 void SettingsView::rebuild()

@@ -7,6 +7,8 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -23,6 +25,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override
     {
+        m_owner.commitTypedValue();
         if (m_owner.m_store.isDirty()) {
             event->ignore();
             m_owner.requestClose();
@@ -30,6 +33,21 @@ protected:
         }
         event->accept();
         stopRecording();
+    }
+
+    /// Every key nothing inside took ends here, as does one pressed with nothing focused.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Return is the footer's Save, when there is something to save. A single-line field passes Return on
+        // after acting on it (committing its value, storing a key), so with one focused it is never a save.
+        const bool returnKey = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (!returnKey || qobject_cast<QLineEdit *>(focusWidget())) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        if (m_owner.m_view && m_owner.m_store.isDirty())
+            m_owner.m_view->save();
     }
 
 public:
@@ -49,7 +67,13 @@ SettingsWindow::SettingsWindow(const PresetStore &inUse, design::AppearanceContr
 {
 }
 
-SettingsWindow::~SettingsWindow() = default;
+SettingsWindow::~SettingsWindow()
+{
+    // A field commits on focus-out and the tabs rebuild on a commit: let that happen while the window is
+    // whole, not half way through its destruction.
+    if (QWidget *focused = m_window ? m_window->focusWidget() : nullptr)
+        focused->clearFocus();
+}
 
 QWidget *SettingsWindow::window() const
 {
@@ -158,10 +182,22 @@ void SettingsWindow::hideWindow()
     Frame::stopRecording();
 }
 
+void SettingsWindow::commitTypedValue()
+{
+    // A field commits what was typed into it when it loses the focus (it did already if the window lost it).
+    QPointer<QWidget> focused = m_window ? m_window->focusWidget() : nullptr;
+    if (!focused || !focused->hasFocus())
+        return;
+    focused->clearFocus();
+    if (focused)
+        focused->setFocus(Qt::OtherFocusReason);
+}
+
 void SettingsWindow::requestClose()
 {
     if (!m_window)
         return;
+    commitTypedValue();
     if (!m_store.isDirty()) {
         hideWindow();
         return;
@@ -184,6 +220,7 @@ void SettingsWindow::requestClose()
 
 bool SettingsWindow::shouldQuit()
 {
+    commitTypedValue();
     if (!m_store.isDirty())
         return true;
     if (m_sheet) // the close question is open: this question replaces it

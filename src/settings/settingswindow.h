@@ -58,6 +58,8 @@ private:
     enum Answer { save, dontSave, cancel };
 
     void create();
+    /// Commits a value typed into the focused field and not yet committed, so that the store holds it.
+    void commitTypedValue();
     void retitle();
     /// The save question, not yet shown.
     QMessageBox *saveAlert(QWidget *parent) const;

@@ -123,9 +123,11 @@ TEST_F(SettingsX11, QuitWithUnsavedEditsAsksAndCancelKeepsTheApplicationRunning)
         return QApplication::exec();
     };
 
+    ASSERT_TRUE(hook.isRunning());
     EXPECT_EQ(runQuit("Escape"), 7);
     EXPECT_TRUE(settings().window()->isVisible()) << "the window came forward with its edits";
     EXPECT_TRUE(store().isDirty());
+    EXPECT_TRUE(hook.isRunning()) << "Cancel leaves the shortcuts on";
 
     EXPECT_EQ(runQuit("Return"), 0);
     EXPECT_FALSE(store().isDirty());

@@ -58,10 +58,10 @@ TEST_F(SettingsWiringTest, SettingsItemOpensTheWindowAndSaveAppliesTheConfigurat
     EXPECT_TRUE(controller->presets().byID(added.id).has_value()) << "the running configuration follows the save";
     EXPECT_EQ(hud().model().title, QStringLiteral("Settings saved"));
 
-    // A write that fails is reported, naming the file, and nothing counts as saved.
+    // A write that fails is reported, naming the file, and its edits stay unsaved.
     QFile::remove(ProvidersConfig::url());
     ASSERT_TRUE(QDir().mkpath(ProvidersConfig::url()));
-    store.addPreset();
+    store.addProvider(ProviderTemplate::openAI);
     EXPECT_FALSE(store.save());
     EXPECT_EQ(hud().model().title, QStringLiteral("Settings not saved"));
     EXPECT_TRUE(hud().model().subtitle.contains(QStringLiteral("providers.json")));

@@ -48,3 +48,22 @@ TEST_F(AtomicFileTest, ConfigFolderFollowsXdgAndIsOwnerOnly)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(platform::configFile(QStringLiteral("presets.json")), configFolder() + QStringLiteral("/presets.json"));
 }
+
+TEST_F(AtomicFileTest, CopyReplacesTheTargetWithTheSourceAndItsModeOrLeavesIt)
+{
+    const QString target = path(QStringLiteral("copy.bak"));
+    const QString source = path(QStringLiteral("source.json"));
+    ASSERT_TRUE(platform::writeFileAtomically(source, "new", platform::ownerOnly));
+    writeFile(target, "old");
+    ASSERT_TRUE(platform::copyFileAtomically(source, target));
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(QFile::permissions(target), QFile::permissions(source));
+
+    // Neither a missing file nor a folder is copied: the target stays as it was.
+    writeFile(target, "old");
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("folder"))));
+    for (const QString &notAFile : {path(QStringLiteral("missing")), path(QStringLiteral("folder"))}) {
+        EXPECT_FALSE(platform::copyFileAtomically(notAFile, target)) << notAFile.toStdString();
+        EXPECT_EQ(readFile(target), "old");
+    }
+}

@@ -10,6 +10,10 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <future>
+
+#include <sys/stat.h>
+
 namespace {
 
 class SettingsStoreTest : public TempHomeTest {
@@ -130,7 +134,7 @@ TEST_F(SettingsStoreTest, ExtraBodyAndHeadersCountInTheComparison)
     EXPECT_TRUE(store.isDirty());
 }
 
-TEST_F(SettingsStoreTest, SaveWritesAllThreeWithOneBackupGenerationThenApplies)
+TEST_F(SettingsStoreTest, SaveWritesAndBacksUpOnlyEditedDocumentsThenApplies)
 {
     SettingsStore &store = loadedStore();
     int applied = 0;
@@ -146,21 +150,51 @@ TEST_F(SettingsStoreTest, SaveWritesAllThreeWithOneBackupGenerationThenApplies)
     EXPECT_FALSE(store.isDirty());
     EXPECT_EQ(applied, 1);
     EXPECT_EQ(readFile(PresetStore::url() + QStringLiteral(".bak")), presetsBefore);
-    EXPECT_EQ(readFile(Config::bindingsURL() + QStringLiteral(".bak")), bindingsBefore);
-    EXPECT_FALSE(QFile::exists(ProvidersConfig::url() + QStringLiteral(".bak")));
+    EXPECT_FALSE(QFile::exists(ProvidersConfig::url() + QStringLiteral(".bak"))) << "there was nothing to back up";
+    EXPECT_FALSE(QFile::exists(Config::bindingsURL() + QStringLiteral(".bak"))) << "the shortcuts were not edited";
+    EXPECT_EQ(readFile(Config::bindingsURL()), bindingsBefore);
     const QByteArray presetsFirst = readFile(PresetStore::url());
     EXPECT_NE(presetsFirst, presetsBefore);
     EXPECT_EQ(ProvidersConfig::load(), store.providers());
-    EXPECT_EQ(Config::load(), store.bindings());
 
     store.addPreset();
     ASSERT_TRUE(store.save());
     EXPECT_EQ(readFile(PresetStore::url() + QStringLiteral(".bak")), presetsFirst);
-    EXPECT_TRUE(QFile::exists(ProvidersConfig::url() + QStringLiteral(".bak")));
+    EXPECT_FALSE(QFile::exists(ProvidersConfig::url() + QStringLiteral(".bak")));
     EXPECT_EQ(applied, 2);
 }
 
-TEST_F(SettingsStoreTest, FailedWriteKeepsTheStoreDirtyAndNamesTheFile)
+TEST_F(SettingsStoreTest, AnAutomaticSaveKeepsTheBackupOfTheVersionBeforeTheUsersEdit)
+{
+    SettingsStore &store = loadedStore();
+    const QByteArray beforeEdit = readFile(PresetStore::url());
+    store.addPreset();
+    ASSERT_TRUE(store.save());
+    const QByteArray edited = readFile(PresetStore::url());
+
+    // A sign-in link saves the gateway row on its own, with and without other edits pending.
+    ASSERT_TRUE(store.saveChange([](SettingsStore &s) { s.ensureSubscriptionProvider(); }));
+    store.addBinding();
+    ASSERT_TRUE(store.saveChange([](SettingsStore &s) { s.removeSubscriptionProvider(); }));
+
+    EXPECT_EQ(readFile(PresetStore::url()), edited);
+    EXPECT_EQ(readFile(PresetStore::url() + QStringLiteral(".bak")), beforeEdit);
+    EXPECT_FALSE(QFile::exists(Config::bindingsURL() + QStringLiteral(".bak")));
+}
+
+TEST_F(SettingsStoreTest, AFailedSaveNeverLosesThePreviousBackup)
+{
+    SettingsStore &store = loadedStore();
+    writeFile(PresetStore::url() + QStringLiteral(".bak"), "previous");
+    // A folder in the file's place: it can be neither copied nor replaced.
+    ASSERT_TRUE(QFile::remove(PresetStore::url()));
+    ASSERT_TRUE(QDir().mkpath(PresetStore::url()));
+    store.addPreset();
+    EXPECT_FALSE(store.save());
+    EXPECT_EQ(readFile(PresetStore::url() + QStringLiteral(".bak")), QByteArray("previous"));
+}
+
+TEST_F(SettingsStoreTest, PartialSaveNamesWhatWasSavedAndKeepsOnlyTheRestUnsaved)
 {
     SettingsStore &store = loadedStore();
     int applied = 0;
@@ -168,22 +202,36 @@ TEST_F(SettingsStoreTest, FailedWriteKeepsTheStoreDirtyAndNamesTheFile)
     store.setOnApply([&](const Status &outcome) {
         ++applied;
         appliedOutcome = outcome.error();
+        m_inUse.load(); // as the application reloads its configuration
     });
+    const ProvidersConfig providersOnDisk = store.providers();
     // A folder in the file's place: nothing can be written there.
     QFile::remove(ProvidersConfig::url());
     ASSERT_TRUE(QDir().mkpath(ProvidersConfig::url()));
 
-    store.addPreset();
+    const Preset added = store.addPreset();
     store.addProvider(ProviderTemplate::openAI);
     const Status saved = store.save();
     ASSERT_FALSE(saved);
-    EXPECT_TRUE(saved.error().contains(QStringLiteral("providers.json"))) << saved.error().toStdString();
-    EXPECT_FALSE(saved.error().contains(QStringLiteral("presets.json")));
-    EXPECT_TRUE(store.isDirty());
+    EXPECT_EQ(saved.error(), QStringLiteral("Saved presets.json, but could not save providers.json. The changes to "
+                                            "providers.json are still unsaved."));
     EXPECT_EQ(applied, 1) << "the documents that were written are applied";
     EXPECT_EQ(appliedOutcome, saved.error());
+    EXPECT_EQ(m_inUse.all().last().id, added.id);
+    EXPECT_TRUE(store.isDirty());
+    store.setProviders(providersOnDisk);
+    EXPECT_FALSE(store.isDirty()) << "the written presets count as saved";
+
+    // Nothing written: the message says so; Discard returns to the files.
+    store.addProvider(ProviderTemplate::openAI);
+    const Status none = store.save();
+    EXPECT_EQ(none.error(), QStringLiteral("Could not save providers.json. Your changes are still unsaved."));
+    store.reload();
+    EXPECT_EQ(store.presets(), m_inUse.all());
+    EXPECT_EQ(store.providers(), providersOnDisk);
 
     QDir(ProvidersConfig::url()).removeRecursively();
+    store.addProvider(ProviderTemplate::openAI);
     ASSERT_TRUE(store.save());
     EXPECT_FALSE(store.isDirty());
     EXPECT_EQ(ProvidersConfig::load(), store.providers());
@@ -217,6 +265,49 @@ TEST_F(SettingsStoreTest, BrokenPresetsFileIsNotRewrittenByAnUnrelatedSave)
     ASSERT_TRUE(store.save());
     EXPECT_EQ(readFile(PresetStore::url()), QByteArray("{ broken"));
     EXPECT_FALSE(QFile::exists(PresetStore::url() + QStringLiteral(".bak")));
+}
+
+TEST_F(SettingsStoreTest, AFileTheLoaderRefusedIsKeptByAnUnrelatedSave)
+{
+    // Valid, but over the loader's limit: the shortcuts in use are the defaults and the file is kept.
+    const QByteArray oversized = Config::encode(Config::defaults()) + QByteArray(1100 * 1024, ' ');
+    ASSERT_TRUE(Config::decode(oversized));
+    writeFile(Config::bindingsURL(), oversized);
+    SettingsStore &store = loadedStore();
+    EXPECT_EQ(store.bindings(), Config::defaults());
+    store.addPreset();
+    ASSERT_TRUE(store.save());
+    EXPECT_EQ(readFile(Config::bindingsURL()), oversized);
+}
+
+TEST_F(SettingsStoreTest, APipeInADocumentsPlaceIsNeverWaitedOn)
+{
+    const QString pipe = Config::bindingsURL();
+    ASSERT_TRUE(platform::ensureConfigFolder());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // Each step runs aside; one stuck opening the pipe is freed by a writer, and fails the test.
+    const auto withoutWaiting = [&](const std::function<void()> &step) {
+        auto running = std::async(std::launch::async, step);
+        if (running.wait_for(std::chrono::seconds(60)) == std::future_status::ready)
+            return;
+        ADD_FAILURE() << "waited on the pipe";
+        QFile writer(pipe);
+        writer.open(QIODevice::WriteOnly);
+        writer.close();
+        running.wait();
+    };
+
+    m_inUse.load();
+    SettingsStore store(m_inUse);
+    withoutWaiting([&] { store.reload(); });
+    EXPECT_EQ(store.bindings(), Config::defaults());
+    store.addPreset();
+    withoutWaiting([&] { EXPECT_TRUE(store.save()); });
+    store.addBinding();
+    withoutWaiting([&] { EXPECT_FALSE(store.save()) << "a pipe cannot be kept aside, so it is not replaced"; });
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(SettingsStoreTest, ReloadAndDiscardDropUnsavedEditsAndShowFilesEditedByHand)

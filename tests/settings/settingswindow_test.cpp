@@ -1,4 +1,5 @@
 #include "design/appearancecontroller.h"
+#include "design/containers.h"
 #include "design/controls.h"
 #include "design/motion.h"
 #include "design/palette.h"
@@ -8,10 +9,16 @@
 #include "platform/configfolder.h"
 #include "platform/fake/fakedesktopappearance.h"
 #include "platform/userdefaults.h"
+#include "platform/fake/fakemachinecrypto.h"
+#include "providers/secrets.h"
+#include "settings/bindingdetail.h"
 #include "settings/listpieces.h"
+#include "settings/processingstage.h"
+#include "settings/providerdetail.h"
 #include "settings/settingsview.h"
 #include "settings/presetssection.h"
 #include "settings/settingswindow.h"
+#include "settings/timingfield.h"
 #include "support/temphome.h"
 #include "support/waitfor.h"
 
@@ -19,8 +26,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using settings::SettingsNav;
 using settings::SettingsWindow;
@@ -36,10 +46,12 @@ protected:
         design::Motion::setReduceMotion(true);
         m_inUse.load();
         m_window = std::make_unique<SettingsWindow>(m_inUse, m_appearance);
+        m_window->nav().secrets = &m_secrets;
     }
     void TearDown() override
     {
         m_window.reset();
+        platform::UserDefaults::setValue(platform::DefaultsKey::showAdvanced, false);
         m_appearance.apply(Appearance::light);
         Language::setResolved(Language::english);
         design::Motion::setReduceMotion(false);
@@ -92,8 +104,42 @@ protected:
         return nullptr;
     }
 
+    /// The three documents as they are on disk.
+    static QByteArray files()
+    {
+        return readFile(PresetStore::url()) + readFile(Config::bindingsURL()) + readFile(ProvidersConfig::url());
+    }
+
+    /// The Shortcuts tab's hold-threshold field (100–1500 ms), its card opened.
+    QLineEdit *holdField()
+    {
+        auto *detail = window()->findChild<settings::BindingDetail *>();
+        if (!detail || !detail->timingToggle())
+            return nullptr;
+        if (detail->timingContent()->isHidden())
+            detail->timingToggle()->click();
+        return detail->holdField()->editor();
+    }
+
+    /// Shows the window at `tab`, with the keyboard.
+    void showActive(int tab)
+    {
+        m_window->show(tab);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    }
+
+    /// An unsaved edit away from every field the tests type into: the last preset's name.
+    void editElsewhere()
+    {
+        Preset last = store().presets().last();
+        last.name += QStringLiteral(" edited");
+        store().updatePreset(last);
+    }
+
     platform::FakeDesktopAppearance m_desktop;
     design::AppearanceController m_appearance{m_desktop};
+    platform::FakeMachineCrypto m_crypto;
+    Secrets m_secrets{m_crypto};
     PresetStore m_inUse;
     std::unique_ptr<SettingsWindow> m_window;
 };
@@ -285,6 +331,108 @@ TEST_F(SettingsWindowTest, QuitAsksWithUnsavedEditsAndCancelStopsIt)
     store().addPreset();
     answerWith(QStringLiteral("Don't save"));
     EXPECT_TRUE(m_window->shouldQuit());
+}
+
+TEST_F(SettingsWindowTest, ReturnInASingleLineFieldActsOnThatFieldAndOnlyElsewhereSaves)
+{
+    platform::UserDefaults::setValue(platform::DefaultsKey::showAdvanced, true);
+    ProviderConfig row;
+    row.id = QStringLiteral("a");
+    row.baseURL = QStringLiteral("http://127.0.0.1:1/v1");
+    row.model = QStringLiteral("m");
+    row.keychainAccount = QStringLiteral("a");
+    ASSERT_TRUE(ProvidersConfig::save(ProvidersConfig{{row}}));
+
+    struct Case {
+        const char *field;
+        int tab;
+        std::function<QLineEdit *()> find;
+        QString typed;
+        /// What Return in the field did.
+        std::function<void()> expect;
+    };
+    const Case cases[] = {
+        {"new key", SettingsNav::provider,
+         [&] {
+             auto *detail = window()->findChild<settings::ProviderDetail *>();
+             return detail ? detail->keyField() : nullptr;
+         },
+         QStringLiteral("sk-typed"), [&] { EXPECT_EQ(m_secrets.key(QStringLiteral("a")), QStringLiteral("sk-typed")); }},
+        {"timing below its range", SettingsNav::shortcuts, [&] { return holdField(); }, QStringLiteral("50"),
+         [&] {
+             EXPECT_EQ(store().bindings().first().tuning.tapThresholdMs, 100);
+             EXPECT_EQ(holdField()->text(), QStringLiteral("100"));
+         }},
+        {"max tokens", SettingsNav::presets,
+         [&]() -> QLineEdit * {
+             auto *stage = window()->findChild<settings::ProcessingStage *>();
+             if (!stage)
+                 return nullptr;
+             stage->advancedGroup()->setExpanded(true);
+             return stage->tokenField();
+         },
+         QStringLiteral("2048"), [&] { EXPECT_EQ(store().presets().first().maxTokens, 2048); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        showActive(c.tab);
+        editElsewhere();
+        const QByteArray before = files();
+        QLineEdit *field = c.find();
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, c.typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        c.expect();
+        EXPECT_TRUE(store().isDirty()) << "Return in a field is not the window's Save";
+        EXPECT_EQ(files(), before);
+        store().reload();
+    }
+
+    // With no field focused, Return is the window's Save.
+    editElsewhere();
+    window()->setFocus();
+    QTest::keyClick(window(), Qt::Key_Return);
+    EXPECT_FALSE(store().isDirty());
+    PresetStore onDisk;
+    onDisk.load();
+    EXPECT_EQ(onDisk.all(), store().presets());
+}
+
+TEST_F(SettingsWindowTest, AValueTypedButNotCommittedIsCommittedBeforeTheQuestion)
+{
+    platform::UserDefaults::setValue(platform::DefaultsKey::showAdvanced, true);
+    const auto typeHold = [&](const QString &text) {
+        showActive(SettingsNav::shortcuts);
+        QLineEdit *hold = holdField();
+        ASSERT_NE(hold, nullptr);
+        hold->setFocus();
+        hold->selectAll();
+        QTest::keyClicks(hold, text);
+        ASSERT_FALSE(store().isDirty());
+    };
+
+    // Close: the question shows; Cancel keeps the committed value and the field with the keyboard.
+    typeHold(QStringLiteral("700"));
+    window()->close();
+    click(question(), QStringLiteral("Cancel"));
+    EXPECT_EQ(store().bindings().first().tuning.tapThresholdMs, 700);
+    EXPECT_EQ(QApplication::focusWidget(), holdField());
+
+    // Quit: the question shows, and Save writes the typed value.
+    store().reload();
+    typeHold(QStringLiteral("50"));
+    QTimer::singleShot(0, [] {
+        waitFor([] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr; });
+        click(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()), QStringLiteral("Save"));
+    });
+    EXPECT_TRUE(m_window->shouldQuit());
+    EXPECT_EQ(Config::load().first().tuning.tapThresholdMs, 100);
+
+    // The window goes with a value still typed in a field, as it does when the application ends.
+    typeHold(QStringLiteral("900"));
+    m_window.reset();
 }
 
 TEST_F(SettingsWindowTest, LanguageChangeRebuildsEveryTextAndKeepsTheTab)
