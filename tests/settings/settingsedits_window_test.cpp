@@ -4,6 +4,7 @@
 #include "design/buttons.h"
 #include "design/containers.h"
 #include "design/motion.h"
+#include "design/palette.h"
 #include "model/config.h"
 #include "model/language.h"
 #include "model/presetstore.h"
@@ -31,6 +32,7 @@
 #include "support/waitfor.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QDir>
 #include <QLineEdit>
@@ -326,6 +328,13 @@ TEST_F(SettingsEditsWindowTest, ShortcutsOfADeletedPresetKeepItsIdAndAreMarked)
     m_window->nav().setSection(SettingsNav::shortcuts);
     ASSERT_TRUE(waitFor([&] { return !rowOfIt().isEmpty(); }));
     EXPECT_TRUE(rowOfIt().contains(QStringLiteral("preset deleted"))) << rowOfIt().toStdString();
+    // Drawn in the warning colour, though it sits inside the row's button.
+    QLabel *mark = nullptr;
+    for (QLabel *label : m_window->window()->findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("preset deleted"))
+            mark = label;
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->palette().color(mark->foregroundRole()), design::Palette::warn.in(mark));
     save();
     EXPECT_EQ(Config::load(), bindings) << "the shortcut still runs the deleted preset's id";
 
@@ -430,6 +439,103 @@ TEST_F(SettingsEditsWindowTest, SavingWithoutADeletedRowRemovesItsKeyUnlessAnoth
     store().removeSubscriptionProvider();
     save();
     EXPECT_TRUE(m_secrets.key(Subscription::managedID));
+}
+
+/// Presses Tab in the window until `target` has the focus; false when a full round never reaches it.
+bool tabTo(QWidget *window, QWidget *target)
+{
+    for (int presses = 0; presses < 80; ++presses) {
+        if (target->hasFocus())
+            return true;
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window, Qt::Key_Tab);
+    }
+    return target->hasFocus();
+}
+
+TEST_F(SettingsEditsWindowTest, TheKeyCardWorksFromTheKeyboardAlone)
+{
+    ASSERT_TRUE(ProvidersConfig::save(ProvidersConfig{{keyedRow("a", "a"), keyedRow("b", "b")}}));
+    ASSERT_TRUE(m_secrets.setKey(QStringLiteral("sk-b"), QStringLiteral("b")));
+    QWidget *window = open(SettingsNav::provider);
+    ASSERT_TRUE(waitFor([&] { return window->isActiveWindow(); }));
+    auto *tab = window->findChild<settings::ProvidersSection *>();
+    ASSERT_NE(tab, nullptr);
+    settings::ProviderDetail *detail = tab->detail();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_EQ(detail->id(), QStringLiteral("a"));
+
+    // The key name, typed over with another row's: saved under that name, but not this row's to remove.
+    ASSERT_TRUE(tabTo(window, detail->keyNameField()));
+    QTest::keyClick(detail->keyNameField(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(detail->keyNameField(), QStringLiteral("b"));
+    EXPECT_EQ(detail->keyStatus()->text(), QStringLiteral("saved, encrypted"));
+    EXPECT_FALSE(detail->keyButtons()->removeButton()->isVisibleTo(window));
+    QTest::keyClick(detail->keyNameField(), Qt::Key_Backspace);
+    QTest::keyClicks(detail->keyNameField(), QStringLiteral("a"));
+    EXPECT_EQ(detail->keyStatus()->text(), QStringLiteral("no key yet"));
+
+    // A new key, saved with the Save key button reached by Tab and pressed with Space.
+    ASSERT_TRUE(tabTo(window, detail->keyField()));
+    QTest::keyClicks(detail->keyField(), QStringLiteral("sk-typed-123"));
+    ASSERT_TRUE(tabTo(window, detail->keyButtons()->saveButton()));
+    QTest::keyClick(detail->keyButtons()->saveButton(), Qt::Key_Space);
+    EXPECT_EQ(m_secrets.key(QStringLiteral("a")), QStringLiteral("sk-typed-123"));
+    EXPECT_EQ(detail->keyStatus()->text(), QStringLiteral("saved, encrypted"));
+
+    // Remove key, reached the same way, removes this row's key and never the other's.
+    ASSERT_TRUE(tabTo(window, detail->keyButtons()->removeButton()));
+    QTest::keyClick(detail->keyButtons()->removeButton(), Qt::Key_Space);
+    EXPECT_FALSE(m_secrets.key(QStringLiteral("a")));
+    EXPECT_EQ(m_secrets.key(QStringLiteral("b")), QStringLiteral("sk-b"));
+}
+
+TEST_F(SettingsEditsWindowTest, Screenshots)
+{
+    const QDir folder(QStringLiteral(TVX_SCREENSHOTS));
+    QDir().mkpath(folder.path());
+    ProviderConfig managed = keyedRow(Subscription::managedID, Subscription::managedID);
+    managed.kind = ProviderKind::subscription;
+    managed.name = QStringLiteral("Tavrenix");
+    ASSERT_TRUE(ProvidersConfig::save(ProvidersConfig{{managed, keyedRow("a", "a"), keyedRow("b", "b")}}));
+    ASSERT_TRUE(m_secrets.setKey(QStringLiteral("sk-b"), QStringLiteral("b")));
+    QList<KeyBinding> bindings = Config::defaults();
+    bindings.append(KeyBinding{QStringLiteral("runs-it"), Trigger::keyCombo(quint16(38), {ModifierKind::control}),
+                               TriggerAction::runPreset(QStringLiteral("gone")), true, AppScope::all(), TriggerTuning{},
+                               std::nullopt});
+    ASSERT_TRUE(Config::save(bindings));
+    qputenv("TAVRENIX_GATEWAY", "http://127.0.0.1:1"); // offline
+
+    for (const Appearance::Value look : {Appearance::light, Appearance::dark}) {
+        for (const Language::Value language : {Language::english, Language::vietnamese}) {
+            m_appearance.apply(look);
+            Language::setResolved(language);
+            const QString base = QStringLiteral("edits-%1-%2-")
+                                     .arg(look == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                          language == Language::english ? QStringLiteral("en") : QStringLiteral("vi"));
+            QWidget *window = open(SettingsNav::provider);
+            const auto shoot = [&](const QString &what) {
+                ASSERT_TRUE(waitFor([] { return design::Motion::isSettled(); }));
+                QTest::qWait(50);
+                EXPECT_TRUE(window->grab().save(folder.filePath(base + what + QStringLiteral(".png"))));
+            };
+            auto *providers = window->findChild<settings::ProvidersSection *>();
+            ASSERT_NE(providers, nullptr);
+            providers->select(Subscription::managedID);
+            shoot(QStringLiteral("providers-managed"));
+            providers->select(QStringLiteral("a"));
+            typeAndLeave(providers->detail()->keyNameField(), QStringLiteral("b"));
+            shoot(QStringLiteral("providers-shared-key"));
+            store().reload();
+
+            m_window->nav().setSection(SettingsNav::plan);
+            ASSERT_TRUE(waitFor([&] { return m_gateway.subscription.plansError().has_value(); }, std::chrono::seconds(40)));
+            shoot(QStringLiteral("plan-offline"));
+            m_window->nav().setSection(SettingsNav::shortcuts);
+            shoot(QStringLiteral("shortcuts-deleted-preset"));
+            m_window.reset();
+        }
+    }
 }
 
 } // namespace
