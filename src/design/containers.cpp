@@ -38,6 +38,8 @@ TextLabel::TextLabel(const QString &text, PaletteColor color, const QFont &font,
 {
     setFont(font);
     setTextFormat(Qt::PlainText);
+    // Inside a button (a list row) a label would otherwise take the button's text role and lose its colour.
+    setForegroundRole(QPalette::WindowText);
     applyColor();
 }
 

@@ -12,6 +12,7 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -240,7 +241,9 @@ QNetworkRequest gatewayRequest(const QString &path, const std::optional<QString>
 void Subscription::verify(const QString &token, std::function<void(std::optional<Account>)> done)
 {
     const QString trimmed = token.trimmed();
-    if (trimmed.isEmpty()) {
+    // The token goes into a header: a line break in it would add headers of the sender's choosing.
+    const bool unsafe = std::any_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (trimmed.isEmpty() || unsafe) {
         QMetaObject::invokeMethod(this, [done] { done(std::nullopt); }, Qt::QueuedConnection);
         return;
     }
@@ -278,8 +281,10 @@ void Subscription::refresh(std::function<void()> done)
     }
     m_loading = true;
     emit changed();
-    ProviderHttp::get(m_network, gatewayRequest(QStringLiteral("/me"), token), this, [this, done](const ProviderHttp::GetResult &result) {
-        if (const auto *failure = std::get_if<RequestFailure>(&result)) {
+    ProviderHttp::get(m_network, gatewayRequest(QStringLiteral("/me"), token), this, [this, done, token](const ProviderHttp::GetResult &result) {
+        if (m_secrets.key(managedID) != token) {
+            // Signed out, or in as someone else, while the question was out: the answer is about nobody here.
+        } else if (const auto *failure = std::get_if<RequestFailure>(&result)) {
             m_account.reset();
             m_error = m_secrets.masked(describe(*failure)); // a server may echo the token
         } else if (const std::optional<std::optional<Account>> account = decodeAccount(std::get<QByteArray>(result))) {
@@ -303,19 +308,32 @@ void Subscription::loadPlans(std::function<void()> done)
             done();
         return;
     }
+    if (m_plansError) {
+        m_plansError.reset();
+        emit changed();
+    }
     ProviderHttp::get(m_network, gatewayRequest(QStringLiteral("/plans"), std::nullopt), this, [this, done](const ProviderHttp::GetResult &result) {
-        const auto *body = std::get_if<QByteArray>(&result);
-        m_plans = (body ? decodePlans(*body) : std::nullopt).value_or(QList<Plan>());
+        if (const auto *failure = std::get_if<RequestFailure>(&result)) {
+            m_plans.clear();
+            m_plansError = describe(*failure);
+        } else if (const std::optional<QList<Plan>> plans = decodePlans(std::get<QByteArray>(result))) {
+            m_plans = *plans;
+        } else {
+            m_plans.clear();
+            m_plansError = undecodable();
+        }
         emit changed();
         if (done)
             done();
     });
 }
 
-void Subscription::signOut()
+bool Subscription::signOut()
 {
-    m_secrets.setKey(QString(), managedID);
+    if (!m_secrets.setKey(QString(), managedID))
+        return false;
     m_account.reset();
     m_error.reset();
     emit changed();
+    return true;
 }

@@ -92,17 +92,21 @@ public:
     QNetworkAccessManager &network() { return m_network; }
 
     /// Asks the gateway whom `token` (trimmed) belongs to; `done` gets the account, or absent on any
-    /// failure, later. Changes nothing.
+    /// failure (a token holding a control character is not sent), later. Changes nothing.
     void verify(const QString &token, std::function<void(std::optional<Account>)> done);
     /// Stores the token and publishes the account; false, publishing nothing, when the token could not be
     /// stored.
     bool adopt(const QString &token, const Account &account);
-    /// Re-reads the account with the stored token; `done` runs when the answer is published.
+    /// Re-reads the account with the stored token; `done` runs when the answer is published. An answer that
+    /// comes back after the token was removed or replaced is dropped.
     void refresh(std::function<void()> done = {});
     /// Fills the plans when there are none yet; `done` runs when they are published.
     void loadPlans(std::function<void()> done = {});
-    /// Forgets the token and the account on this computer; nothing is sent.
-    void signOut();
+    /// Why the last plans request brought no plans; absent while one is out or after one succeeded.
+    const std::optional<QString> &plansError() const { return m_plansError; }
+    /// Forgets the token and the account on this computer; nothing is sent. False, changing nothing, when the
+    /// token could not be removed.
+    [[nodiscard]] bool signOut();
 
 signals:
     /// The account, plans, loading state or error changed.
@@ -115,4 +119,5 @@ private:
     QList<Plan> m_plans;
     bool m_loading = false;
     std::optional<QString> m_error;
+    std::optional<QString> m_plansError;
 };

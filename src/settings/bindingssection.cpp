@@ -19,11 +19,14 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace settings {
 namespace {
 
-/// What a shortcut's row shows: its keys, marks for off, taken and conflicting, and what it does.
-QWidget *rowContent(const KeyBinding &binding, bool conflict, bool taken, const QString &summary, QStringList &marks)
+/// What a shortcut's row shows: its keys, marks for off, taken, a deleted preset and conflicting, and what it does.
+QWidget *rowContent(const KeyBinding &binding, bool conflict, bool taken, bool presetMissing, const QString &summary,
+                    QStringList &marks)
 {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -45,6 +48,14 @@ QWidget *rowContent(const KeyBinding &binding, bool conflict, bool taken, const 
                                          QStringLiteral("Một chương trình khác đang giữ phím tắt này.")));
         first->addWidget(label);
         marks << held;
+    }
+    if (presetMissing) {
+        const QString missing = Language::pick(QStringLiteral("preset deleted"), QStringLiteral("lệnh đã xoá"));
+        auto *label = new design::TextLabel(missing, design::Palette::warn, design::uiFont(11, QFont::Medium));
+        label->setToolTip(Language::pick(QStringLiteral("The preset this shortcut runs no longer exists: pick another one."),
+                                         QStringLiteral("Lệnh mà phím tắt này chạy không còn nữa: chọn lệnh khác.")));
+        first->addWidget(label);
+        marks << missing;
     }
     if (conflict) {
         auto *triangle = new design::SymbolIcon(QStringLiteral("exclamationmark.triangle.fill"), 9, design::Palette::warn);
@@ -195,8 +206,11 @@ void BindingsSection::rebuildRows()
     for (const KeyBinding &binding : m_store.bindings()) {
         const QString summary = describe(binding);
         QStringList marks;
+        const auto *run = binding.action.as<TriggerAction::RunPreset>();
+        const bool presetMissing = run && std::none_of(m_store.presets().begin(), m_store.presets().end(),
+                                                       [&](const Preset &preset) { return preset.id == run->id; });
         QWidget *content = rowContent(binding, m_store.triggerConflict(binding),
-                                      binding.enabled && taken.contains(binding.id), summary, marks);
+                                      binding.enabled && taken.contains(binding.id), presetMissing, summary, marks);
         auto *row = new RowShell(content, (QStringList{binding.trigger.display(), summary} + marks).join(QStringLiteral(", ")));
         row->setSelected(m_selection == binding.id);
         const QString id = binding.id;

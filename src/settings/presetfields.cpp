@@ -1,5 +1,7 @@
 #include "presetfields.h"
 
+#include <limits>
+
 namespace settings::PresetFields {
 
 namespace {
@@ -93,7 +95,9 @@ std::optional<qint64> parseTokens(const QString &text, const QLocale &locale)
 {
     bool ok = false;
     const qint64 value = locale.toLongLong(text.trimmed(), &ok);
-    if (!ok)
+    // Requests carry the limit as a 32-bit integer, as presets.json does: a larger one would reach the server
+    // as another number.
+    if (!ok || value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
         return std::nullopt;
     return value;
 }

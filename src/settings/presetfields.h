@@ -40,7 +40,8 @@ QString knownProviderIDs(const ProvidersConfig &providers);
 
 /// The token limit in the locale's grouping ("4,096" in English).
 QString tokenText(qint64 tokens, const QLocale &locale = QLocale());
-/// The number in `text` when it is a whole number in the locale's format; nothing otherwise.
+/// The number in `text` when it is a whole number in the locale's format that a request can carry (32 bits);
+/// nothing otherwise.
 std::optional<qint64> parseTokens(const QString &text, const QLocale &locale = QLocale());
 
 } // namespace PresetFields

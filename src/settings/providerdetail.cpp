@@ -192,12 +192,8 @@ QWidget *ProviderDetail::buildManaged()
     layout->addWidget(planLine);
 
     const QString tier = tr2("Tier", "Mức");
-    m_model = textField(tier, QStringLiteral("quick"), true);
-    connect(m_model, &QLineEdit::textEdited, this, [this](const QString &text) {
-        edit([&](ProviderConfig &r) { r.model = text; });
-    });
     layout->addWidget(new design::Field(
-        tier, m_model,
+        tier, buildModelField(tier, QStringLiteral("quick")),
         tr2("Any tier runs any preset; an individual preset can override it in its Model field.",
             "Mức nào cũng chạy được mọi lệnh; lệnh riêng lẻ đè được mức này ở ô Model.")));
 
@@ -215,6 +211,17 @@ QWidget *ProviderDetail::buildManaged()
     actions->addWidget(manage);
     layout->addLayout(actions);
     return card(body, 0);
+}
+
+ModelField *ProviderDetail::buildModelField(const QString &label, const QString &placeholder)
+{
+    m_modelPicker = new ModelField(m_services.catalog, placeholder);
+    m_model = m_modelPicker->textField();
+    m_model->setAccessibleName(label);
+    connect(m_modelPicker, &ModelField::edited, this, [this](const QString &text) {
+        edit([&](ProviderConfig &r) { r.model = text; });
+    });
+    return m_modelPicker;
 }
 
 QWidget *ProviderDetail::buildCustom()
@@ -261,13 +268,7 @@ QWidget *ProviderDetail::buildConnectionCard()
     advanced->addWidget(new design::Field(baseLabel, m_baseURL));
 
     const QString modelLabel = QStringLiteral("Model");
-    m_modelPicker = new ModelField(m_services.catalog, QStringLiteral("google/gemini-3.7-flash"));
-    m_model = m_modelPicker->textField();
-    m_model->setAccessibleName(modelLabel);
-    connect(m_modelPicker, &ModelField::edited, this, [this](const QString &text) {
-        edit([&](ProviderConfig &r) { r.model = text; });
-    });
-    advanced->addWidget(new design::Field(modelLabel, m_modelPicker));
+    advanced->addWidget(new design::Field(modelLabel, buildModelField(modelLabel, QStringLiteral("google/gemini-3.7-flash"))));
     layout->addWidget(m_advancedConnection);
 
     m_enabled = buildEnableSwitch();
@@ -394,8 +395,7 @@ void ProviderDetail::sync()
     m_headersWarning->hide();
     m_key->clear();
     m_keyError->hide();
-    m_hasKey = current->keychainAccount && m_nav.secrets && m_nav.secrets->key(*current->keychainAccount);
-    showKeyState();
+    lookUpKey(current->keychainAccount);
 }
 
 void ProviderDetail::refresh()
@@ -408,8 +408,7 @@ void ProviderDetail::refresh()
     m_enabled->setChecked(current->enabled);
     m_enabled->blockSignals(false);
     showText(m_model, current->model);
-    if (m_modelPicker)
-        m_modelPicker->setProvider(*current);
+    m_modelPicker->setProvider(*current);
 
     if (m_managed) {
         const Subscription *subscription = m_nav.subscription;
@@ -428,10 +427,23 @@ void ProviderDetail::refresh()
     m_kind->setCurrentIndex(m_kind->findData(rawValue(current->kind)));
     m_advancedConnection->setVisible(advanced);
     m_keyNameRow->setVisible(advanced);
+    // The status follows the key name as it is edited, typed or brought back by Discard, never the name it
+    // replaced.
+    if (current->keychainAccount != m_keyAccount)
+        lookUpKey(current->keychainAccount);
+    else
+        showKeyState(); // a save can make the row's key its own to remove
     const bool keyed = current->keychainAccount.has_value();
     m_keyStatusLine->setVisible(keyed);
     m_keyRow->setVisible(keyed);
     m_advancedCard->setVisible(advanced || current->extraHeaders || current->extraBody);
+}
+
+void ProviderDetail::lookUpKey(const std::optional<QString> &account)
+{
+    m_keyAccount = account;
+    m_hasKey = account && m_nav.secrets && m_nav.secrets->key(*account);
+    showKeyState();
 }
 
 void ProviderDetail::showKeyState()
@@ -439,7 +451,25 @@ void ProviderDetail::showKeyState()
     m_keyDot->setColor(m_hasKey ? accent : warn);
     m_keyStatus->setColor(m_hasKey ? muted : warn);
     m_keyStatus->setText(m_hasKey ? tr2("saved, encrypted", "đã lưu, mã hoá") : tr2("no key yet", "chưa có key"));
-    m_keyButtons->setHasKey(m_hasKey);
+    m_keyButtons->setHasKey(m_hasKey && removableAccount());
+}
+
+std::optional<QString> ProviderDetail::removableAccount() const
+{
+    const std::optional<ProviderConfig> current = row();
+    if (!current || !current->keychainAccount)
+        return std::nullopt;
+    const QString &account = *current->keychainAccount;
+    // The key of the row as saved is its own to remove. Another name typed in is removable only while no other
+    // row, saved or edited, uses it: Remove must never reach a key that another provider depends on.
+    for (const ProviderConfig &saved : m_store.savedProviders().providers)
+        if (saved.id == m_id && saved.keychainAccount == account)
+            return account;
+    for (const ProvidersConfig *config : {&m_store.savedProviders(), &m_store.providers()})
+        for (const ProviderConfig &other : config->providers)
+            if (other.id != m_id && other.keychainAccount == account)
+                return std::nullopt;
+    return account;
 }
 
 void ProviderDetail::showKeyError(const QString &message)
@@ -465,22 +495,20 @@ void ProviderDetail::storeKey()
                          "Chưa lưu được key — key vẫn còn trong ô. Kiểm tra thư mục cài đặt có ghi được không rồi "
                          "thử lại."));
     }
-    m_hasKey = m_nav.secrets && m_nav.secrets->key(account).has_value();
-    showKeyState();
+    lookUpKey(account);
 }
 
 void ProviderDetail::removeKey()
 {
-    const std::optional<ProviderConfig> current = row();
-    if (!current || !current->keychainAccount)
+    const std::optional<QString> removable = removableAccount();
+    if (!removable)
         return;
-    const QString account = *current->keychainAccount;
+    const QString account = *removable;
     const bool removed = m_nav.secrets && m_nav.secrets->setKey(QString(), account);
     showKeyError(removed ? QString()
                          : tr2("The key could not be removed — check that the settings folder can be written.",
                                "Chưa xoá được key — kiểm tra thư mục cài đặt có ghi được không."));
-    m_hasKey = m_nav.secrets && m_nav.secrets->key(account).has_value();
-    showKeyState();
+    lookUpKey(account);
 }
 
 void ProviderDetail::headersEdited(const QString &text)

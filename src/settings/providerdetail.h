@@ -43,7 +43,8 @@ public:
 
     /// Stores the typed key under the row's key name; a failed write keeps the text and says so.
     void storeKey();
-    /// Removes the key stored under the row's key name; the typed text stays.
+    /// Removes the key stored under the row's key name when it is the row's own (removableAccount); the typed
+    /// text stays.
     void removeKey();
 
     // For tests.
@@ -51,7 +52,7 @@ public:
     QComboBox *kindPicker() const { return m_kind; }
     QLineEdit *baseURLField() const { return m_baseURL; }
     QLineEdit *modelField() const { return m_model; }
-    /// The model field's picker of the row's own models.
+    /// The model field's (the managed row's tier field's) picker of the row's own models.
     ModelField *modelPicker() const { return m_modelPicker; }
     QCheckBox *enableSwitch() const { return m_enabled; }
     QLineEdit *keyNameField() const { return m_keyName; }
@@ -77,11 +78,17 @@ private:
     QWidget *buildKeyCard();
     QWidget *buildAdvancedCard();
     QCheckBox *buildEnableSwitch();
+    /// The row's model (the managed row's tier) with the picker of the row's models.
+    ModelField *buildModelField(const QString &label, const QString &placeholder);
     /// Fills the texts and the key state from the row.
     void sync();
     /// Shows the row's current values and what the advanced switch reveals.
     void refresh();
+    /// Shows whether the secrets file holds a key under `account`.
+    void lookUpKey(const std::optional<QString> &account);
     void showKeyState();
+    /// The key name whose key Remove may delete: the row's saved one, or a name no other row uses.
+    std::optional<QString> removableAccount() const;
     void showKeyError(const QString &message);
     void headersEdited(const QString &text);
     void bodyEdited(const QString &text);
@@ -91,6 +98,8 @@ private:
     const QString m_id;
     bool m_managed = false;
     bool m_hasKey = false;
+    /// The key name `m_hasKey` is about.
+    std::optional<QString> m_keyAccount;
 
     QLineEdit *m_name = nullptr;
     QWidget *m_advancedConnection = nullptr;

@@ -45,7 +45,7 @@ public:
     void moveUp();
     void moveDown();
     /// Deletes the selected row (never the managed one), drops it from every preset's chain and selects its
-    /// neighbour. Its stored key stays.
+    /// neighbour. Its stored key goes with the next Save, unless another row still uses its key name.
     void deleteSelected();
 
     /// The pointer has travelled `travel` points down since it was pressed on the row `id` (4 or more starts

@@ -148,8 +148,10 @@ Status SettingsStore::save()
         && outcome.write(Config::bindingsURL(), [&] { return Config::save(m_current.bindings); }))
         m_baseline.bindings = m_current.bindings;
     if (!(m_current.providers == m_baseline.providers)
-        && outcome.write(ProvidersConfig::url(), [&] { return ProvidersConfig::save(m_current.providers); }))
+        && outcome.write(ProvidersConfig::url(), [&] { return ProvidersConfig::save(m_current.providers); })) {
+        forgetUnusedKeys();
         m_baseline.providers = m_current.providers;
+    }
 
     if (!outcome.saved.isEmpty())
         emit changed();
@@ -159,6 +161,23 @@ Status SettingsStore::save()
     if (m_onApply)
         m_onApply(saved);
     return saved;
+}
+
+void SettingsStore::forgetUnusedKeys() const
+{
+    if (!m_onKeyUnused)
+        return;
+    const auto has = [](const ProvidersConfig &config, const auto &test) {
+        return std::any_of(config.providers.begin(), config.providers.end(), test);
+    };
+    for (const ProviderConfig &saved : m_baseline.providers.providers) {
+        const std::optional<QString> &account = saved.keychainAccount;
+        if (!account || *account == Subscription::managedID
+            || has(m_current.providers, [&](const ProviderConfig &row) { return row.id == saved.id; })
+            || has(m_current.providers, [&](const ProviderConfig &row) { return row.keychainAccount == account; }))
+            continue;
+        m_onKeyUnused(*account);
+    }
 }
 
 Status SettingsStore::saveChange(const std::function<void(SettingsStore &)> &change)
@@ -212,14 +231,6 @@ void SettingsStore::removePreset(const QString &id)
     if (found == next.presets.end())
         return;
     next.presets.erase(found);
-    if (std::any_of(next.presets.begin(), next.presets.end(), [&](const Preset &p) { return p.id == id; }))
-        return setCurrent(std::move(next));
-    const QString fallback = next.presets.isEmpty() ? QString() : next.presets.first().id;
-    for (KeyBinding &binding : next.bindings) {
-        const auto *run = binding.action.as<TriggerAction::RunPreset>();
-        if (run && run->id == id)
-            binding.action = TriggerAction::runPreset(fallback);
-    }
     setCurrent(std::move(next));
 }
 

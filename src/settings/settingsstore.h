@@ -40,12 +40,19 @@ public:
     void updateBinding(const KeyBinding &binding);
     void updateProvider(const ProviderConfig &provider);
 
+    /// The provider rows as last loaded or saved.
+    const ProvidersConfig &savedProviders() const { return m_baseline.providers; }
+
     /// Whether the working copies differ from the documents last loaded or saved.
     bool isDirty() const { return !(m_current == m_baseline); }
 
     /// Called at the end of every save() with its outcome, to reload the running configuration from the files
     /// and tell the user whether everything was saved.
     void setOnApply(std::function<void(const Status &saved)> onApply) { m_onApply = std::move(onApply); }
+
+    /// Called by a save for each key name that only the provider rows it deleted used, so that their keys
+    /// leave the computer with them. The gateway token is never one: it goes only by signing out.
+    void setOnKeyUnused(std::function<void(const QString &account)> onKeyUnused) { m_onKeyUnused = std::move(onKeyUnused); }
 
     /// Replaces the working copies with the documents in use and makes them the saved state; unsaved edits
     /// are lost.
@@ -65,8 +72,9 @@ public:
     Preset addPreset();
     /// Appends a copy of `preset` (fresh id, no key) and returns it.
     Preset duplicate(const Preset &preset);
-    /// Removes the preset `id`. Shortcuts that ran it then run the first remaining preset (none left: the empty
-    /// id), as a newly chosen run-preset action does, so no binding is left pointing at a preset that is gone.
+    /// Removes the preset `id`. Shortcuts that ran it keep its id, as the loader keeps an unknown one: another
+    /// preset could do something quite different (overwrite the selection instead of opening a window), so the
+    /// Shortcuts tab marks them until the user picks one.
     void removePreset(const QString &id);
     /// Moves the preset `id` to `slot`, a position counted before the move (the count puts it last).
     void move(const QString &id, int slot);
@@ -101,9 +109,12 @@ private:
         bool operator==(const Snapshot &) const = default;
     };
     void setCurrent(Snapshot snapshot);
+    /// Hands on the key names of saved rows that the working copy deleted and no remaining row uses.
+    void forgetUnusedKeys() const;
 
     const PresetStore &m_inUse;
     Snapshot m_current;
     Snapshot m_baseline;
     std::function<void(const Status &)> m_onApply;
+    std::function<void(const QString &)> m_onKeyUnused;
 };

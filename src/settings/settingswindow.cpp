@@ -3,6 +3,7 @@
 #include "design/appearancecontroller.h"
 #include "input/triggerrecorder.h"
 #include "model/language.h"
+#include "providers/secrets.h"
 #include "settingsview.h"
 
 #include <QCloseEvent>
@@ -65,6 +66,10 @@ private:
 SettingsWindow::SettingsWindow(const PresetStore &inUse, design::AppearanceController &appearance, QObject *parent)
     : QObject(parent), m_store(inUse), m_appearance(appearance)
 {
+    m_store.setOnKeyUnused([this](const QString &account) {
+        if (m_nav.secrets)
+            m_nav.secrets->setKey(QString(), account);
+    });
 }
 
 SettingsWindow::~SettingsWindow()

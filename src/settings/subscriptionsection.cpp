@@ -275,11 +275,13 @@ QUrl SubscriptionSection::manageAddress(const Account &account)
 
 void SubscriptionSection::rebuild()
 {
-    if (m_built && m_shownAccount == m_subscription.account() && m_shownPlans == m_subscription.plans())
+    if (m_built && m_shownAccount == m_subscription.account() && m_shownPlans == m_subscription.plans()
+        && m_shownPlansError == m_subscription.plansError())
         return;
     m_built = true;
     m_shownAccount = m_subscription.account();
     m_shownPlans = m_subscription.plans();
+    m_shownPlansError = m_subscription.plansError();
     while (QLayoutItem *item = m_column->takeAt(0)) {
         if (QWidget *piece = item->widget())
             piece->deleteLater();
@@ -291,6 +293,10 @@ void SubscriptionSection::rebuild()
             m_column->addWidget(revealed(plansCard(), 2));
         m_column->addWidget(revealed(tiersCard(account->tiers), 2));
         m_column->addWidget(revealed(footer(*account), 3));
+        if (m_signOutFailed)
+            m_column->addWidget(text(Language::pick(QStringLiteral("Couldn't remove the sign-in from this computer — check that the settings folder can be written, then try again."),
+                                                    QStringLiteral("Chưa gỡ được đăng nhập khỏi máy này — kiểm tra thư mục cài đặt có ghi được không rồi thử lại.")),
+                                     Palette::warn, design::uiFont(11), true));
     } else {
         m_column->addWidget(revealed(pitchCard(), 1));
         m_column->addWidget(revealed(plansCard(), 2));
@@ -414,9 +420,16 @@ QWidget *SubscriptionSection::tiersCard(const QList<Tier> &tiers)
 QWidget *SubscriptionSection::plansCard()
 {
     QList<QWidget *> pieces{new design::Eyebrow(Language::pick(QStringLiteral("Plan"), QStringLiteral("Gói")))};
-    if (m_shownPlans.isEmpty())
+    // "Checking…" only while the list is being asked for: a failed request says why instead.
+    if (m_shownPlans.isEmpty() && m_shownPlansError) {
+        QString reason = *m_shownPlansError;
+        if (!reason.isEmpty())
+            reason[0] = reason[0].toUpper();
+        pieces << text(reason, Palette::warn, design::uiFont(11), true);
+    } else if (m_shownPlans.isEmpty()) {
         pieces << text(Language::pick(QStringLiteral("Checking…"), QStringLiteral("Đang kiểm tra…")), Palette::faint,
                        design::uiFont(11));
+    }
     const QString buy = Language::pick(QStringLiteral("Get a plan"), QStringLiteral("Mua gói"));
     for (const Plan &plan : std::as_const(m_shownPlans)) {
         auto *line = new QWidget;
@@ -465,7 +478,13 @@ QWidget *SubscriptionSection::footer(const Account &account)
 
 void SubscriptionSection::removeFromThisComputer()
 {
-    m_subscription.signOut();
+    // A token that stays on disk keeps the account signed in: say so, and keep the managed row with it.
+    m_signOutFailed = !m_subscription.signOut();
+    if (m_signOutFailed) {
+        m_built = false;
+        rebuild();
+        return;
+    }
     m_store.saveChange([](SettingsStore &store) { store.removeSubscriptionProvider(); });
 }
 

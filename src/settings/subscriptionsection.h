@@ -72,7 +72,8 @@ public:
     /// Opens a browser page; QDesktopServices by default.
     std::function<void(const QUrl &)> openUrl;
 
-    /// Signs out and saves the removal of the managed provider row alone, keeping other unsaved edits.
+    /// Signs out and saves the removal of the managed provider row alone, keeping other unsaved edits. When
+    /// the token cannot be removed nothing changes and the tab says so.
     void removeFromThisComputer();
     /// Where "Manage plan" and "Update card" go: the account's manage address when it is a web address,
     /// else the account page.
@@ -98,6 +99,8 @@ private:
     // What the pieces show, to rebuild only when it changes.
     std::optional<Account> m_shownAccount;
     QList<Plan> m_shownPlans;
+    std::optional<QString> m_shownPlansError;
+    bool m_signOutFailed = false;
     bool m_built = false;
     bool m_creditsShown = false;
 };

@@ -188,6 +188,26 @@ TEST_F(GatewaySignInTest, LinksAreCheckedAndAdoptedOnlyWhenTheyAreExpectedOrAgre
     }
 }
 
+TEST_F(GatewaySignInTest, ALinkTokenHoldingControlCharactersIsRefusedUnsent)
+{
+    for (const char *link : {"tavrenix://activate?token=tok%0D%0AX-Injected:%201", "tavrenix://activate?token=tok%0Ax",
+                             "tavrenix://activate?token=tok%00x", "tavrenix://activate?token=tok%09x",
+                             "tavrenix://activate?token=tok%7Fx"}) {
+        SCOPED_TRACE(link);
+        QDir(configFolder()).removeRecursively();
+        Rig rig(true, true);
+        rig.signIn.start();
+        rig.server.route("/v1/me", FakeResponse::body(200, accountJson(ownEmail)));
+        const std::optional<QString> token = GatewaySignIn::tokenIn(QString::fromLatin1(link));
+        ASSERT_TRUE(token);
+
+        EXPECT_EQ(rig.run(*token), Outcome::rejected);
+        EXPECT_EQ(rig.server.count("/v1/me"), 0);
+        EXPECT_FALSE(rig.secrets.key(Subscription::managedID));
+        EXPECT_FALSE(rig.managedRowSaved());
+    }
+}
+
 TEST_F(GatewaySignInTest, ATokenThatCannotBeStoredIsNotReportedAsActivated)
 {
     Rig rig(true, true);

@@ -264,7 +264,7 @@ TEST_F(PlanTabTest, Screenshots)
             const QString suffix = QStringLiteral("%1-%2.png")
                                        .arg(look == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light"),
                                             language == Language::english ? QStringLiteral("en") : QStringLiteral("vi"));
-            subscription.signOut();
+            ASSERT_TRUE(subscription.signOut());
             open();
             ASSERT_TRUE(waitFor([] { return design::Motion::isSettled(); }));
             EXPECT_TRUE(tab->grab().save(folder.filePath(QStringLiteral("plan-signed-out-") + suffix)));

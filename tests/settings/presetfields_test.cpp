@@ -114,6 +114,12 @@ TEST(PresetFieldsTest, TokensFollowTheLocale)
     EXPECT_EQ(parseTokens("12k", english), std::nullopt);
     EXPECT_EQ(parseTokens("", english), std::nullopt);
     EXPECT_EQ(parseTokens("1.5", english), std::nullopt);
+    // Only what a request carries: it holds the limit in 32 bits.
+    EXPECT_EQ(parseTokens("2,147,483,647", english), 2147483647);
+    EXPECT_EQ(parseTokens("-2147483648", english), -2147483648LL);
+    EXPECT_EQ(parseTokens("2147483648", english), std::nullopt);
+    EXPECT_EQ(parseTokens("3000000000", english), std::nullopt);
+    EXPECT_EQ(parseTokens("-2147483649", english), std::nullopt);
 }
 
 } // namespace

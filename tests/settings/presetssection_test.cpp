@@ -383,30 +383,27 @@ TEST_F(PresetsSectionTest, VietnameseTexts)
 
 namespace {
 
-TEST_F(PresetsSectionTest, DeletingAPresetRepointsTheShortcutsThatRanIt)
+TEST_F(PresetsSectionTest, DeletingAPresetLeavesTheShortcutsThatRanItPointingAtIt)
 {
     const auto runs = [](const QString &id, const QString &preset) {
         return KeyBinding{id, Trigger::keyCombo(quint16(id.size()), {ModifierKind::control}), TriggerAction::runPreset(preset),
                           true, AppScope::all(), TriggerTuning{}, std::nullopt};
     };
     PresetsSection &tab = open({preset("a"), preset("b"), preset("c")});
-    store.setBindings({runs("x", "b"), runs("yy", "c"), Config::defaults().first()});
+    const QList<KeyBinding> bindings{runs("x", "b"), runs("yy", "c"), Config::defaults().first()};
+    store.setBindings(bindings);
     int changes = 0;
     QObject::connect(&store, &SettingsStore::changed, [&] { ++changes; });
 
     tab.select("b");
     tab.deleteButton()->click();
     EXPECT_EQ(changes, 1) << "one change of the store";
-    EXPECT_EQ(store.bindings()[0].action, TriggerAction::runPreset("a")) << "falls back to the first preset";
-    EXPECT_EQ(store.bindings()[1].action, TriggerAction::runPreset("c"));
-    EXPECT_EQ(store.bindings()[2], Config::defaults().first());
-
     tab.select("a");
     tab.deleteButton()->click();
     tab.select("c");
     tab.deleteButton()->click();
-    EXPECT_EQ(store.bindings()[0].action, TriggerAction::runPreset(""));
-    EXPECT_EQ(store.bindings()[1].action, TriggerAction::runPreset("")) << "no preset left: the empty id";
+    EXPECT_TRUE(store.presets().isEmpty());
+    EXPECT_EQ(store.bindings(), bindings) << "never re-pointed to another preset";
 }
 
 } // namespace
