@@ -15,6 +15,13 @@ constexpr QFileDevice::Permissions ownerWriteAllRead =
 /// missing. False, with `path` unchanged, when any step fails.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QFileDevice::Permissions mode);
 
+/// How exchangePaths went.
+enum class ExchangeResult { exchanged, unsupported, failed };
+
+/// Swaps the two existing paths `a` and `b` in one step, so that each name holds something at every moment.
+/// `unsupported` when the file system cannot, and nothing has changed.
+ExchangeResult exchangePaths(const QString &a, const QString &b);
+
 /// How keepCopy went.
 enum class CopyResult { nothingThere, kept, alreadyKept, unreadable, failed };
 
