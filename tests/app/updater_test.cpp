@@ -749,6 +749,9 @@ TEST(UpdateAlerts, SpeakBothLanguagesWithNamedButtons)
         Language::setResolved(language);
         const auto offer = Updates::offerBox({QStringLiteral("1.3.0"), QStringLiteral("https://x/y")}, QStringLiteral("1.2.0"));
         EXPECT_EQ(offer->text(), L::updateAvailable(QStringLiteral("1.3.0")));
+        // Nothing about permissions this desktop does not have.
+        for (const char *foreign : {"Accessibility", "Trợ năng", "permission", "quyền"})
+            EXPECT_FALSE(offer->informativeText().contains(QString::fromUtf8(foreign), Qt::CaseInsensitive)) << foreign;
         QStringList names;
         for (QAbstractButton *button : offer->buttons())
             names << button->accessibleName();
