@@ -1,14 +1,13 @@
 #include "installation.h"
 
-#include "platform/atomicfile.h"
 #include "model/language.h"
+#include "platform/atomicfile.h"
 #include "platform/desktopentry.h"
 #include "platform/launchatlogin.h"
 #include "platform/log.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -166,7 +165,7 @@ Result<QStringList> ownFiles(const QString &folder)
                                QString::fromStdString(error.message()));
     if (found != files.size())
         return Answer::failure(folder + QStringLiteral(" lacks files its manifest lists"));
-    return listed;
+    return QStringList(files.begin(), files.end());
 }
 
 QString notOwnFolderMessage(const QString &folder)
