@@ -1,5 +1,6 @@
 #include "app/appcontroller.h"
 
+#include "app/installation.h"
 #include "app/installfolderoffer.h"
 #include "app/statusicon.h"
 #include "app/texts.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSet>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
@@ -121,6 +123,11 @@ AppController::~AppController()
 
 void AppController::launch()
 {
+    // An update cut short (a crash, a kill, a power cut) is put right before anything looks at the folder.
+    for (const QString &folder : QSet<QString>{Installation::defaultFolder(), m_updates.updater().installFolder}) {
+        if (!folder.isEmpty())
+            Installation::recoverInterruptedUpdates(folder);
+    }
     if (InstallFolderOffer move; move.isNeeded() && move.offer()) {
         quit();
         return;

@@ -12,9 +12,6 @@
 #include <QPushButton>
 
 namespace app {
-namespace {
-
-} // namespace
 
 InstallFolderOffer::InstallFolderOffer()
     : executable(QCoreApplication::applicationFilePath())
@@ -80,8 +77,8 @@ std::unique_ptr<QMessageBox> InstallFolderOffer::manualInstructions(const QStrin
     box->setText(Language::pick(QStringLiteral("Couldn't move Tavrenix to the applications folder"),
                                 QStringLiteral("Không chuyển được Tavrenix vào thư mục ứng dụng")));
     box->setInformativeText(
-        Language::pick(QStringLiteral("Copy the Tavrenix folder of the download to %1, then open Tavrenix from there."),
-                       QStringLiteral("Chép thư mục Tavrenix trong file vừa tải vào %1, rồi mở Tavrenix từ đó."))
+        Language::pick(QStringLiteral("Unpack the download, copy its Tavrenix folder to %1, then open Tavrenix from there."),
+                       QStringLiteral("Giải nén file vừa tải, chép thư mục Tavrenix trong đó vào %1, rồi mở Tavrenix từ đó."))
             .arg(QDir::toNativeSeparators(destination)));
     box->addButton(Language::pick(QStringLiteral("Close"), QStringLiteral("Đóng")), QMessageBox::AcceptRole);
     design::nameButtons(*box);

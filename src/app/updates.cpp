@@ -150,8 +150,10 @@ void Updates::install(const Updater::Release &release)
             changed();
             HUD::shared().hide();
             if (tellFailure(installed.message)) {
+                // Only a web address goes to the browser: another scheme could open a local file or program.
                 const QUrl url(release.downloadUrl, QUrl::StrictMode);
-                if (url.isValid() && !url.scheme().isEmpty())
+                if (url.isValid() && !url.host().isEmpty() &&
+                    (url.scheme() == QStringLiteral("https") || url.scheme() == QStringLiteral("http")))
                     openInBrowser(url);
             }
             return;

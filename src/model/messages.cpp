@@ -92,9 +92,9 @@ QString updateAvailable(const QString &version)
 QString updateAvailableBody(const QString &version)
 {
     return pick(QStringLiteral("You have ") + version
-                    + QStringLiteral(". Tavrenix reopens by itself afterwards, and keeps its Accessibility permission."),
+                    + QStringLiteral(". Tavrenix reopens by itself afterwards, with your settings and presets as they are."),
                 QStringLiteral("Bạn đang dùng ") + version
-                    + QStringLiteral(". Cập nhật xong app tự mở lại, quyền Trợ năng vẫn giữ nguyên."));
+                    + QStringLiteral(". Cập nhật xong app tự mở lại, cài đặt và preset vẫn giữ nguyên."));
 }
 
 QString upToDate(const QString &version)

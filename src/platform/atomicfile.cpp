@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
@@ -34,6 +36,15 @@ bool copyFileAtomically(const QString &from, const QString &to)
         return false;
     const QByteArray bytes = source.readAll();
     return source.error() == QFileDevice::NoError && writeFileAtomically(to, bytes, source.permissions());
+}
+
+ExchangeResult exchangePaths(const QString &a, const QString &b)
+{
+    if (::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD, QFile::encodeName(b).constData(),
+                    RENAME_EXCHANGE) == 0)
+        return ExchangeResult::exchanged;
+    return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? ExchangeResult::unsupported
+                                                                     : ExchangeResult::failed;
 }
 
 CopyResult keepCopy(const QString &path, QString *copy)

@@ -20,6 +20,13 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QFileDevic
 /// is not a regular file or any step fails.
 bool copyFileAtomically(const QString &from, const QString &to);
 
+/// How exchangePaths went.
+enum class ExchangeResult { exchanged, unsupported, failed };
+
+/// Swaps the two existing paths `a` and `b` in one step, so that each name holds something at every moment.
+/// `unsupported` when the file system cannot, and nothing has changed.
+ExchangeResult exchangePaths(const QString &a, const QString &b);
+
 /// How keepCopy went.
 enum class CopyResult { nothingThere, kept, alreadyKept, unreadable, failed };
 

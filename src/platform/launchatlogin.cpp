@@ -44,14 +44,18 @@ bool enabled()
     QFile file(entryPath());
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
+    // Either key tells the desktop to skip the entry at login.
     QTextStream in(&file);
     bool inMainGroup = false;
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
+        const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
+        const QString value = line.section(QLatin1Char('='), 1).trimmed();
         if (line.startsWith(QLatin1Char('[')))
             inMainGroup = line == QStringLiteral("[Desktop Entry]");
-        else if (inMainGroup && line.section(QLatin1Char('='), 0, 0).trimmed() == QStringLiteral("Hidden"))
-            return line.section(QLatin1Char('='), 1).trimmed() != QStringLiteral("true");
+        else if (inMainGroup && ((key == QStringLiteral("Hidden") && value == QStringLiteral("true")) ||
+                                 (key == QStringLiteral("X-GNOME-Autostart-enabled") && value == QStringLiteral("false"))))
+            return false;
     }
     return true;
 }

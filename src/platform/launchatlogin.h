@@ -12,7 +12,8 @@ namespace LaunchAtLogin {
 /// The autostart entry's path.
 QString entryPath();
 
-/// True when the entry exists and the desktop is not told to skip it (`Hidden=true`).
+/// True when the entry exists and the desktop is not told to skip it (`Hidden=true` or
+/// `X-GNOME-Autostart-enabled=false`).
 bool enabled();
 
 /// Writes the entry, starting `executable` (default: the running one), or removes it. A failure writes a

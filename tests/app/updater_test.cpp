@@ -1,13 +1,14 @@
 // The update feed, the offer and its skipped version, and the installation of a signed release archive into a
 // temporary installed folder, served by a loopback server.
 #include "app/installation.h"
+#include "app/installfolderoffer.h"
 #include "app/updates.h"
 #include "model/language.h"
 #include "model/messages.h"
 #include "platform/userdefaults.h"
 #include "presentation/hud.h"
 #include "providers/fakeaiserver.h"
-#include "providers/providererror.h"
+#include "support/installedfolder.h"
 #include "support/temphome.h"
 #include "support/waitfor.h"
 
@@ -18,6 +19,10 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <csignal>
 
 #include <unistd.h>
 
@@ -39,16 +44,6 @@ QByteArray runChecked(const QString &program, const QStringList &arguments)
     return process.readAllStandardOutput();
 }
 
-/// Lays out an installed folder whose executable prints `word`.
-void makeFolder(const QString &folder, const QString &version, const QByteArray &word)
-{
-    writeFile(folder + QStringLiteral("/bin/tavrenix"), "#!/bin/sh\necho " + word + "\n");
-    QFile::setPermissions(folder + QStringLiteral("/bin/tavrenix"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
-    writeFile(folder + QStringLiteral("/share/tavrenix/marked.min.js"), "// " + word);
-    writeFile(folder + QStringLiteral("/VERSION"), version.toUtf8() + "\n");
-}
-
 class UpdaterTest : public TempHomeTest {
 protected:
     void SetUp() override
@@ -57,11 +52,12 @@ protected:
         qputenv("TAVRENIX_GATEWAY", server.baseUrl().toUtf8() + "/");
         presentation::HUD::shared().hide();
         installFolder = path(QStringLiteral("opt/Tavrenix"));
-        makeFolder(installFolder, QStringLiteral("1.2.0"), "old");
+        makeInstalledFolder(installFolder, QStringLiteral("1.2.0"), "old");
         Updater &updater = updates.updater();
         updater.current = QStringLiteral("1.2.0");
         updater.installFolder = installFolder;
         updater.publicKey = testPublicKey;
+        updater.allowLoopbackHttp = true;
         updater.relaunch = [this](const QString &folder) {
             relaunched << folder;
             return relaunchResult;
@@ -94,14 +90,14 @@ protected:
                       .arg(version, server.baseUrl())
                       .toUtf8());
     }
-    /// A release archive of a folder whose executable prints "new"; `extra` runs on the staged folder first.
+    /// A release archive of a Tavrenix folder whose executable prints "new", with `extraTarArguments` added.
     QByteArray archiveOf(const QString &version, const QStringList &extraTarArguments = {})
     {
         const QString stage = path(QStringLiteral("stage-%1").arg(++m_stages));
-        makeFolder(stage, version, "new");
+        makeInstalledFolder(stage + QStringLiteral("/Tavrenix"), version, "new");
         const QString archive = stage + QStringLiteral(".tar.gz");
         runChecked(QStringLiteral("tar"), QStringList{QStringLiteral("-czPf"), archive, QStringLiteral("-C"), stage,
-                                                      QStringLiteral(".")} + extraTarArguments);
+                                                      QStringLiteral("Tavrenix")} + extraTarArguments);
         return readFile(archive);
     }
     /// The signature of `archive` made by scripts/sign-release.sh with `key`.
@@ -206,7 +202,7 @@ TEST_F(UpdaterTest, TheManualCheckOffersANewerReleaseOrSaysWhatItFound)
         {"numbers, not text", "1.9.3", feed("1.10.0", url), 200, "1.10.0", {}, {}},
         {"empty download address", "1.2.0", feed("9.0.0", QString()), 200, {}, "Tavrenix 1.2.0 is up to date", {}},
         {"HTTP 500", "1.2.0", R"({"error": {"message": "down"}})", 500, {}, failed,
-         ProviderError::http(500, QStringLiteral("down")).errorDescription()},
+         "The update server answered with an error (HTTP 500)."},
         {"bad JSON", "1.2.0", "{\"version\": ", 200, {}, failed, "The update server's answer couldn't be read"},
     };
     for (const Case &c : cases) {
@@ -249,6 +245,7 @@ TEST_F(UpdaterTest, ASkippedVersionIsNotOfferedAfterLaunchButStillAnnouncedAndOf
     // Next launch: the status menu announces it, but no offer comes.
     Updates next(network);
     next.updater().current = QStringLiteral("1.2.0");
+    next.updater().allowLoopbackHttp = true;
     QStringList nextOffers;
     next.ask = [&](const Updater::Release &release) {
         nextOffers << release.version;
@@ -354,7 +351,7 @@ TEST_F(UpdaterTest, DownloadsOnlyFromSecureAddressesAndCheckTheirStatus)
          QStringLiteral("The download link is invalid")},
         {"not an address", QStringLiteral("::"), QStringLiteral("The download link is invalid")},
         {"a missing archive", server.baseUrl() + QStringLiteral("/missing.tar.gz"),
-         ProviderError::http(404, QString()).errorDescription()},
+         QStringLiteral("The update server answered with an error (HTTP 404).")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -400,21 +397,346 @@ TEST_F(UpdaterTest, AnUnwritableFolderFailsBeforeAnythingIsDownloaded)
     expectOldFolderIntact();
 }
 
-TEST_F(UpdaterTest, ReleaseArchiveHoldsTheInstalledFolderWithoutTheDesktopEntry)
+// The release as `make package` and scripts/sign-release.sh make it, installed over a real `cmake --install`
+// copy from the loopback feed; then the same update over that copy with a user's file in it.
+TEST_F(UpdaterTest, AReleaseFromThePackageScriptsReplacesARealInstallButNeverAFolderWithAUsersFile)
 {
     const QByteArray output = runChecked(QStringLiteral("sh"), {QStringLiteral(TVX_SOURCE_DIR "/scripts/package-release.sh"),
                                                                 QStringLiteral(TVX_BUILD_DIR), home()});
     const QString archive = QString::fromUtf8(output).trimmed().split(QLatin1Char('\n')).last();
-    EXPECT_EQ(archive, home() + QStringLiteral("/Tavrenix-") + Installation::currentVersion() + QStringLiteral(".tar.gz"));
+    const QString version = Installation::currentVersion();
+    EXPECT_EQ(archive, home() + QStringLiteral("/Tavrenix-") + version + QStringLiteral(".tar.gz"));
     const QStringList entries =
-        QString::fromUtf8(runChecked(QStringLiteral("tar"), {QStringLiteral("-tzf"), archive})).split(QLatin1Char('\n'));
-    for (const char *entry : {"./bin/tavrenix", "./VERSION", "./share/tavrenix/marked.min.js",
-                              "./share/tavrenix/highlight.min.js"})
-        EXPECT_TRUE(entries.contains(QString::fromUtf8(entry))) << entry;
+        QString::fromUtf8(runChecked(QStringLiteral("tar"), {QStringLiteral("-tzf"), archive})).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // One folder at the top, as the instructions say.
     for (const QString &entry : entries)
-        EXPECT_TRUE(Updater::isSafeEntry(entry)) << entry.toStdString();
+        EXPECT_TRUE(entry == QStringLiteral("Tavrenix/") || entry.startsWith(QStringLiteral("Tavrenix/"))) << entry.toStdString();
+    for (const char *entry : {"Tavrenix/bin/tavrenix", "Tavrenix/VERSION", "Tavrenix/MANIFEST"})
+        EXPECT_TRUE(entries.contains(QString::fromUtf8(entry))) << entry;
     EXPECT_FALSE(QFileInfo::exists(Installation::desktopEntryPath()));
     EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/release")));
+
+    QDir(installFolder).removeRecursively();
+    QProcess install;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home());
+    install.setProcessEnvironment(env);
+    install.start(QStringLiteral("cmake"), {QStringLiteral("--install"), QStringLiteral(TVX_BUILD_DIR),
+                                            QStringLiteral("--prefix"), installFolder});
+    ASSERT_TRUE(install.waitForFinished(180000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+    ASSERT_TRUE(Installation::ownFiles(installFolder));
+
+    // The installed copy is older than the release it is offered.
+    updates.updater().current = QStringLiteral("0.0.1");
+    serveRelease(version);
+    server.route("/Tavrenix.tar.gz", FakeResponse::body(200, readFile(archive), "application/gzip"));
+    server.route("/Tavrenix.tar.gz.sig", FakeResponse::body(200, sign(readFile(archive)), "application/octet-stream"));
+    writeFile(installFolder + QStringLiteral("/photo.jpg"), "jpeg");
+    const auto before = snapshot(home());
+    answer = Updates::Answer::update;
+    updates.checkNow();
+    ASSERT_TRUE(waitFor([&] { return !failures.isEmpty() || installed > 0; }));
+    EXPECT_EQ(failures, QStringList{Installation::notOwnFolderMessage(installFolder)});
+    EXPECT_EQ(snapshot(home()), before);
+    EXPECT_EQ(server.count("/Tavrenix.tar.gz"), 0);
+
+    QFile::remove(installFolder + QStringLiteral("/photo.jpg"));
+    failures.clear();
+    updates.checkNow();
+    ASSERT_TRUE(waitFor([&] { return !failures.isEmpty() || installed > 0; }, std::chrono::minutes(2)));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+    EXPECT_EQ(relaunched, QStringList{installFolder});
+    const auto files = Installation::ownFiles(installFolder);
+    ASSERT_TRUE(files) << files.error().toStdString();
+    const QString unpacked = path(QStringLiteral("unpacked"));
+    QDir().mkpath(unpacked);
+    runChecked(QStringLiteral("tar"), {QStringLiteral("-xzf"), archive, QStringLiteral("-C"), unpacked});
+    EXPECT_EQ(snapshot(installFolder), snapshot(unpacked + QStringLiteral("/Tavrenix")));
+    expectNothingBeside();
+}
+
+TEST_F(UpdaterTest, FolderLayoutsHoldingMoreThanTheApplicationAreNeitherMovedNorUpdated)
+{
+    const QByteArray archive = archiveOf(QStringLiteral("1.3.0"));
+    const QByteArray signature = sign(archive);
+    struct Layout {
+        const char *name;
+        QString folder;
+        std::function<void()> addUsersFiles;
+        const char *downloads;
+        bool own;
+    };
+    const Layout layouts[] = {
+        {"a user's file beside the program", path(QStringLiteral("Downloads/Tavrenix")),
+         [&] { writeFile(path(QStringLiteral("Downloads/Tavrenix/photo.jpg")), "jpeg"); }, "$HOME/Downloads", false},
+        {"the archive unpacked flat in the download folder", path(QStringLiteral("Downloads")),
+         [&] {
+             writeFile(path(QStringLiteral("Downloads/photo.jpg")), "jpeg");
+             writeFile(path(QStringLiteral("Downloads/taxes/2025.pdf")), "pdf");
+         },
+         "$HOME/Downloads", false},
+        {"the download folder is the home folder", home(),
+         [&] {
+             writeFile(path(QStringLiteral(".bashrc")), "PS1=$");
+             writeFile(path(QStringLiteral("Documents/letter.txt")), "Dear");
+         },
+         "$HOME", false},
+        // Last: once an update is in place, this run offers no other.
+        {"a clean copy in the download folder", path(QStringLiteral("Downloads/Tavrenix")), [] {}, "$HOME/Downloads", true},
+    };
+    const QString destination = Installation::defaultFolder();
+    // What the move writes for the desktop, besides the copy.
+    const QStringList desktopFiles = {destination, path(QStringLiteral(".local/share/applications")),
+                                      path(QStringLiteral(".config/mimeapps.list"))};
+    for (const Layout &layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        for (const QString &entry : QDir(home()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            QFileInfo(path(entry)).isDir() ? QDir(path(entry)).removeRecursively() : QFile::remove(path(entry));
+        // The folders the copy and the desktop entry go in, as an account has them.
+        QDir().mkpath(path(QStringLiteral(".local/opt")));
+        QDir().mkpath(path(QStringLiteral(".local/share")));
+        const QString executable = makeInstalledFolder(layout.folder, QStringLiteral("1.2.0"), "old");
+        layout.addUsersFiles();
+        writeFile(path(QStringLiteral(".config/user-dirs.dirs")), QByteArray("XDG_DOWNLOAD_DIR=\"") + layout.downloads + "\"\n");
+        failures.clear();
+        relaunched.clear();
+
+        // The move offer.
+        auto before = snapshot(home(), desktopFiles);
+        InstallFolderOffer offer;
+        offer.executable = executable;
+        offer.destination = destination;
+        int told = 0;
+        offer.ask = [] { return true; };
+        offer.tellFailure = [&] { ++told; };
+        offer.relaunch = [](const QString &) { return Status(); };
+        EXPECT_EQ(offer.offer(), layout.own);
+        EXPECT_EQ(told, layout.own ? 0 : 1);
+        EXPECT_EQ(snapshot(home(), desktopFiles), before);
+        if (layout.own) {
+            EXPECT_EQ(snapshot(destination), snapshot(layout.folder));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(destination));
+        }
+
+        // An update of that folder.
+        QDir(destination).removeRecursively();
+        serveArchive(archive, signature);
+        updates.updater().installFolder = layout.folder;
+        const auto own = Installation::ownFiles(layout.folder);
+        const QStringList listed = own ? own.value() : QStringList();
+        before = snapshot(home(), desktopFiles);
+        const int downloads = server.count("/Tavrenix.tar.gz");
+        acceptUpdate();
+        if (layout.own) {
+            EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+            EXPECT_EQ(readFile(layout.folder + QStringLiteral("/bin/tavrenix")), "#!/bin/sh\necho new\n");
+            // Only the listed files changed.
+            auto after = snapshot(home(), desktopFiles);
+            for (const QString &file : listed) {
+                before.remove(QDir(home()).relativeFilePath(layout.folder + QLatin1Char('/') + file));
+                after.remove(QDir(home()).relativeFilePath(layout.folder + QLatin1Char('/') + file));
+            }
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_EQ(failures, QStringList{Installation::notOwnFolderMessage(layout.folder)});
+            EXPECT_EQ(snapshot(home(), desktopFiles), before);
+            EXPECT_EQ(server.count("/Tavrenix.tar.gz"), downloads);
+        }
+    }
+}
+
+TEST_F(UpdaterTest, AnArchiveWithLinksOrSpecialFilesIsRefusedBeforeUnpacking)
+{
+    // Python's tarfile writes any kind of entry without needing the file itself (or root, for devices).
+    const auto archive = [&](const char *extra) {
+        const QString stage = path(QStringLiteral("special/Tavrenix"));
+        QDir(path(QStringLiteral("special"))).removeRecursively();
+        makeInstalledFolder(stage, QStringLiteral("1.3.0"), "new");
+        const QString out = path(QStringLiteral("special.tar.gz"));
+        const QString script = QStringLiteral(
+            "import sys, tarfile\n"
+            "t = tarfile.open(sys.argv[1], 'w:gz')\n"
+            "t.add(sys.argv[2], arcname='Tavrenix')\n"
+            "def entry(name, kind, **fields):\n"
+            "    i = tarfile.TarInfo(name); i.type = kind\n"
+            "    for k, v in fields.items(): setattr(i, k, v)\n"
+            "    t.addfile(i)\n"
+            "%1\n"
+            "t.close()\n").arg(QString::fromUtf8(extra));
+        runChecked(QStringLiteral("python3"), {QStringLiteral("-c"), script, out, stage});
+        return readFile(out);
+    };
+    const QString special = QStringLiteral("The download holds links or special files — nothing was installed.");
+    const QString outside = QStringLiteral("The download holds files outside its folder — nothing was installed.");
+    struct Case {
+        const char *name;
+        const char *extra;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a link to /etc", "entry('Tavrenix/share/etc', tarfile.SYMTYPE, linkname='/etc')", special},
+        {"a hard link", "entry('Tavrenix/bin/passwd', tarfile.LNKTYPE, linkname='/etc/passwd')", special},
+        {"a device node", "entry('Tavrenix/share/null', tarfile.CHRTYPE, devmajor=1, devminor=3)", special},
+        {"a pipe", "entry('Tavrenix/share/pipe', tarfile.FIFOTYPE)", special},
+        {"a setuid file", "entry('Tavrenix/bin/root', tarfile.REGTYPE, mode=0o4755)", special},
+        {"a file beside the folder", "entry('README', tarfile.REGTYPE)", outside},
+        {"a file the manifest does not list", "entry('Tavrenix/share/extra.js', tarfile.REGTYPE)",
+         QStringLiteral("The download doesn't match its own list of files — nothing was installed.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        failures.clear();
+        const QByteArray bytes = archive(c.extra);
+        serveArchive(bytes, sign(bytes));
+        acceptUpdate();
+        EXPECT_EQ(failures, QStringList{c.message});
+        expectOldFolderIntact();
+    }
+}
+
+TEST_F(UpdaterTest, DownloadsAreBoundedInSizeAndTimeAndSayWhatStoppedThem)
+{
+    Updater &updater = updates.updater();
+    updater.limits.feedBytes = 1024;
+    updater.limits.archiveBytes = 2048;
+    updater.limits.feedDeadline = std::chrono::seconds(2);
+    updater.limits.stall = std::chrono::seconds(2);
+    const QByteArray big(4096, 'x');
+    FakeResponse dripping = FakeResponse::body(200, "{");
+    for (int i = 0; i < 40; ++i)
+        dripping.then(" ", 200);
+    FakeResponse stalling = FakeResponse::body(200, "\x1f\x8b", "application/gzip");
+    stalling.ending(FakeResponse::End::hang);
+    FakeResponse insecure = FakeResponse::body(302, "", "text/plain");
+    insecure.headers << "Location: http://example.com/Tavrenix.tar.gz";
+    struct Case {
+        const char *name;
+        QByteArray route;
+        FakeResponse response;
+        QString message;
+    };
+    const Case feedCases[] = {
+        {"a feed over its size", "/v1/version", FakeResponse::body(200, big),
+         QStringLiteral("The update server sent more than 1 kB, so it was stopped.")},
+        {"a feed dripping past its deadline", "/v1/version", dripping,
+         QStringLiteral("The update server took too long, so it was stopped.")},
+    };
+    for (const Case &c : feedCases) {
+        SCOPED_TRACE(c.name);
+        presentation::HUD::shared().hide();
+        server.route(c.route, c.response);
+        updates.checkNow();
+        ASSERT_TRUE(waitFor([&] { return presentation::HUD::shared().state().shown(); }));
+        EXPECT_EQ(hud().subtitle.toStdString(), c.message.toStdString());
+    }
+    const Case archiveCases[] = {
+        {"an archive over its size", "/Tavrenix.tar.gz", FakeResponse::body(200, big, "application/gzip"),
+         QStringLiteral("The update server sent more than 2 kB, so it was stopped.")},
+        {"an archive that stalls", "/Tavrenix.tar.gz", stalling,
+         QStringLiteral("The update server stopped sending, so it was given up.")},
+        {"a redirect to plain http", "/Tavrenix.tar.gz", insecure,
+         QStringLiteral("The update server sent the download to an address that isn't secure.")},
+    };
+    for (const Case &c : archiveCases) {
+        SCOPED_TRACE(c.name);
+        failures.clear();
+        server.route(c.route, c.response);
+        acceptUpdate();
+        EXPECT_EQ(failures.join('\n').toStdString(), c.message.toStdString());
+        expectOldFolderIntact();
+    }
+}
+
+TEST_F(UpdaterTest, AFullDiskIsNamedAsSuch)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const QString small = path(QStringLiteral("small"));
+    QDir().mkpath(small);
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    QStringLiteral("size=2m"), QStringLiteral("tmpfs"), small}) != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    const std::shared_ptr<void> unmount(nullptr, [&](void *) { QProcess::execute(QStringLiteral("umount"), {small}); });
+    installFolder = small + QStringLiteral("/Tavrenix");
+    makeInstalledFolder(installFolder, QStringLiteral("1.2.0"), "old");
+    updates.updater().installFolder = installFolder;
+
+    // Random bytes do not compress: the archive itself does not fit. Zeros do: only the unpacked files do not.
+    QByteArray noise(3 << 20, Qt::Uninitialized);
+    for (char &byte : noise)
+        byte = char(QRandomGenerator::global()->generate());
+    const auto archiveHolding = [&](const QByteArray &bytes) {
+        const QString stage = path(QStringLiteral("stage-big/Tavrenix"));
+        makeInstalledFolder(stage, QStringLiteral("1.3.0"), "new");
+        writeFile(stage + QStringLiteral("/share/tavrenix/big"), bytes);
+        writeFile(stage + QStringLiteral("/MANIFEST"), readFile(stage + QStringLiteral("/MANIFEST")) + "share/tavrenix/big\n");
+        runChecked(QStringLiteral("tar"), {QStringLiteral("-czf"), path(QStringLiteral("big.tar.gz")), QStringLiteral("-C"),
+                                           path(QStringLiteral("stage-big")), QStringLiteral("Tavrenix")});
+        return readFile(path(QStringLiteral("big.tar.gz")));
+    };
+    const QString full = QStringLiteral("There isn't enough free space in %1 for the update — nothing was installed.").arg(small);
+    for (const QByteArray &content : {noise, QByteArray(3 << 20, '\0')}) {
+        failures.clear();
+        const QByteArray archive = archiveHolding(content);
+        serveArchive(archive, sign(archive));
+        acceptUpdate();
+        EXPECT_EQ(failures, QStringList{full});
+        expectOldFolderIntact();
+    }
+}
+
+TEST_F(UpdaterTest, TheFeedIsHttpsOnlyAndTheBrowserGetsOnlyWebAddresses)
+{
+    updates.updater().allowLoopbackHttp = false;
+    serveRelease(QStringLiteral("1.3.0"));
+    updates.checkNow();
+    ASSERT_TRUE(waitFor([&] { return presentation::HUD::shared().state().shown(); }));
+    EXPECT_EQ(hud().subtitle, QStringLiteral("The update server's address isn't a secure (https) one."));
+    EXPECT_EQ(server.count("/v1/version"), 0);
+
+    QList<QUrl> opened;
+    updates.openInBrowser = [&](const QUrl &url) { opened << url; };
+    updates.tellFailure = [](const QString &) { return true; };
+    struct Case {
+        const char *url;
+        bool opened;
+    };
+    for (const Case &c : {Case{"https://example.com/Tavrenix.tar.gz", true}, Case{"http://example.com/Tavrenix.tar.gz", true},
+                          Case{"file:///etc/passwd", false}, Case{"tavrenix://activate?token=x", false},
+                          Case{"javascript:alert(1)", false}, Case{"data:text/html,x", false}}) {
+        SCOPED_TRACE(c.url);
+        opened.clear();
+        // Nothing is fetched: the offer is refused before it reaches the network.
+        updates.updater().installFolder.clear();
+        answer = Updates::Answer::update;
+        updates.offer({QStringLiteral("1.3.0"), QString::fromUtf8(c.url)});
+        ASSERT_TRUE(waitFor([&] { return !updates.isUpdating(); }));
+        EXPECT_EQ(opened.size(), c.opened ? 1 : 0);
+    }
+}
+
+// A tool started by the updater ends with it: a killed tray process leaves no tar unpacking on.
+TEST(UpdaterTools, AToolEndsWhenTheProgramWaitingForItIsKilled)
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    QProcess runner;
+    runner.start(QStringLiteral(TVX_TOOL_RUNNER),
+                 {QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; exec sleep 300"), pidFile});
+    ASSERT_TRUE(runner.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return readFile(pidFile).endsWith('\n'); }));
+    const pid_t tool = readFile(pidFile).trimmed().toInt();
+    ASSERT_GT(tool, 0);
+    runner.kill();
+    runner.waitForFinished();
+    // Gone, or a zombie waiting for whoever adopted it.
+    EXPECT_TRUE(waitFor([&] {
+        const QByteArray status = readFile(QStringLiteral("/proc/%1/status").arg(tool));
+        return status.isEmpty() || status.contains("State:\tZ");
+    }));
+    ::kill(tool, SIGKILL);
 }
 
 TEST(UpdateAlerts, SpeakBothLanguagesWithNamedButtons)
@@ -427,6 +749,9 @@ TEST(UpdateAlerts, SpeakBothLanguagesWithNamedButtons)
         Language::setResolved(language);
         const auto offer = Updates::offerBox({QStringLiteral("1.3.0"), QStringLiteral("https://x/y")}, QStringLiteral("1.2.0"));
         EXPECT_EQ(offer->text(), L::updateAvailable(QStringLiteral("1.3.0")));
+        // Nothing about permissions this desktop does not have.
+        for (const char *foreign : {"Accessibility", "Trợ năng", "permission", "quyền"})
+            EXPECT_FALSE(offer->informativeText().contains(QString::fromUtf8(foreign), Qt::CaseInsensitive)) << foreign;
         QStringList names;
         for (QAbstractButton *button : offer->buttons())
             names << button->accessibleName();

@@ -40,6 +40,18 @@ TEST_F(LaunchAtLoginTest, AnEntryTheDesktopHidesCountsAsOffAndIsReplacedWhenTurn
     writeFile(entryPath(), "[Desktop Entry]\nHidden=true\n");
     setEnabled(true, QStringLiteral("/bin/tavrenix"));
     EXPECT_TRUE(enabled());
+
+    // The switch GNOME's startup settings use.
+    writeFile(entryPath(), "[Desktop Entry]\nType=Application\nExec=tavrenix\nX-GNOME-Autostart-enabled=false\n");
+    EXPECT_FALSE(enabled());
+    writeFile(entryPath(), "[Desktop Entry]\nType=Application\nExec=tavrenix\nX-GNOME-Autostart-enabled=true\n");
+    EXPECT_TRUE(enabled());
+    writeFile(entryPath(), "[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n");
+    setEnabled(true, QStringLiteral("/bin/tavrenix"));
+    EXPECT_TRUE(enabled());
+    // Only the main group speaks for the entry.
+    writeFile(entryPath(), "[Desktop Entry]\nExec=tavrenix\n[Desktop Action x]\nX-GNOME-Autostart-enabled=false\n");
+    EXPECT_TRUE(enabled());
 }
 
 TEST_F(LaunchAtLoginTest, ThePathReachesTheProgramUnchangedWhateverItHolds)

@@ -118,10 +118,13 @@ void FakeAiServer::onData(QTcpSocket *socket)
 
 void FakeAiServer::respond(QTcpSocket *socket, const FakeResponse &response)
 {
-    socket->write("HTTP/1.1 " + QByteArray::number(response.status) + " Scripted\r\n"
-                  "Content-Type: " + response.contentType + "\r\n"
-                  "Transfer-Encoding: chunked\r\n"
-                  "Connection: close\r\n\r\n");
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Scripted\r\n"
+                      "Content-Type: " + response.contentType + "\r\n"
+                      "Transfer-Encoding: chunked\r\n"
+                      "Connection: close\r\n";
+    for (const QByteArray &header : response.headers)
+        head += header + "\r\n";
+    socket->write(head + "\r\n");
     socket->flush();
     sendPiece(socket, response, 0);
 }

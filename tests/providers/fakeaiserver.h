@@ -31,6 +31,8 @@ struct FakeResponse {
     QByteArray contentType = "text/event-stream";
     QList<Piece> pieces;
     End end = End::close;
+    /// Further header lines, such as "Location: …" for a redirect.
+    QList<QByteArray> headers;
 
     /// A complete JSON (or any) body with `status`.
     static FakeResponse body(int status, const QByteArray &bytes, const QByteArray &contentType = "application/json");
