@@ -147,6 +147,12 @@ void AppController::launch()
     if (onboarding::OnboardingWindow::opensAtLaunch(isSetupComplete()))
         presentOnboarding();
     m_updates.schedule();
+    // The history and what was learned about applications are read now too, so that a broken one is told
+    // with the other documents rather than only logged when it is first needed.
+    for (const QString &message : {m_history.notLoaded(), m_services.textAccess.capabilities.notLoaded()}) {
+        if (!message.isEmpty())
+            m_notLoaded << message;
+    }
     tellNotLoaded();
 }
 
