@@ -84,8 +84,11 @@ int main(int argc, char **argv)
     const QString link = application.arguments().value(1);
 
     app::SingleInstance instance;
-    if (instance.handOverToRunningCopy(link))
-        return 0;
+    switch (instance.handOverToRunningCopy(link)) {
+    case app::SingleInstance::HandOver::taken: return 0;
+    case app::SingleInstance::HandOver::notTaken: return 1; // logged
+    case app::SingleInstance::HandOver::none: break;
+    }
 
     LegacyMigration::run();
     LinuxServices services;
