@@ -14,6 +14,7 @@
 #include "platform/clipboard.h"
 #include "platform/configfolder.h"
 #include "platform/keyboardhook.h"
+#include "platform/log.h"
 #include "platform/systempermissions.h"
 #include "platform/userdefaults.h"
 #include "presentation/hud.h"
@@ -104,6 +105,7 @@ AppController::AppController(AppServices &services, QObject *parent)
             startEngine();
         }
     });
+    connect(&m_signIn, &settings::GatewaySignIn::finished, this, [this] { m_linkSignInRunning = false; });
     m_accessibility.showInstructions = [](const QString &text) {
         QMessageBox::information(nullptr, QStringLiteral("Tavrenix"), text);
     };
@@ -287,11 +289,16 @@ void AppController::openLink(const QString &link)
     const std::optional<QString> token = settings::GatewaySignIn::tokenIn(link);
     if (!token)
         return;
+    if (m_linkSignInRunning) {
+        platform::log(QStringLiteral("đang xử lý một liên kết đăng nhập, liên kết mới được gộp vào"));
+        return;
+    }
     // A sign-in started from the onboarding comes back to it.
     if (m_onboarding && m_onboarding->window() && m_onboarding->window()->isVisible())
         m_onboarding->show();
     else
         m_settings.show(settings::SettingsNav::plan);
+    m_linkSignInRunning = true;
     m_signIn.signIn(*token);
 }
 

@@ -166,6 +166,9 @@ private:
     QStringList m_notLoaded;
     QString m_providersNotLoaded;
     QTimer m_armTimer;
+    // A sign-in link is being checked or asked about: later links (a browser sending it again, a flood) are
+    // merged into it rather than each asking the user.
+    bool m_linkSignInRunning = false;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<onboarding::OnboardingWindow> m_onboarding;
