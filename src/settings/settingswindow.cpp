@@ -30,6 +30,7 @@ protected:
         }
         event->accept();
         stopRecording();
+        m_owner.release();
     }
 
 public:
@@ -49,7 +50,10 @@ SettingsWindow::SettingsWindow(const PresetStore &inUse, design::AppearanceContr
 {
 }
 
-SettingsWindow::~SettingsWindow() = default;
+SettingsWindow::~SettingsWindow()
+{
+    delete m_closing;
+}
 
 QWidget *SettingsWindow::window() const
 {
@@ -97,7 +101,7 @@ void SettingsWindow::create()
             onQuit();
     });
     connect(&m_store, &SettingsStore::changed, m_window.get(),
-            [this] { m_window->setWindowModified(m_store.isDirty()); });
+            [this, frame = m_window.get()] { frame->setWindowModified(m_store.isDirty()); });
     m_window->setWindowModified(m_store.isDirty());
 }
 
@@ -156,6 +160,15 @@ void SettingsWindow::hideWindow()
     m_window->setWindowModified(false);
     m_window->hide();
     Frame::stopRecording();
+    release();
+}
+
+void SettingsWindow::release()
+{
+    delete m_closing; // a window closed earlier whose deletion is still waiting
+    m_view = nullptr;
+    m_closing = m_window.release();
+    m_closing->deleteLater();
 }
 
 void SettingsWindow::requestClose()
