@@ -313,6 +313,17 @@ void AppController::quit()
     QCoreApplication::quit();
 }
 
+void AppController::terminate()
+{
+    m_engine.stop();
+    if (m_settings.store().isDirty())
+        platform::log(QStringLiteral("phiên kết thúc khi cài đặt còn thay đổi chưa lưu — các thay đổi đó bị bỏ"));
+    onboarding::OnboardingWindow::isTerminating = true;
+    // Leaving the event loop runs the usual way out: a pending clipboard restore is done, the clipboard is
+    // handed to the desktop's clipboard manager, and the single-instance lock and socket are released.
+    QCoreApplication::quit();
+}
+
 void AppController::applySettings(const Status &saved)
 {
     reloadConfig();

@@ -77,8 +77,12 @@ public:
     /// A link handed to the application; the browser's sign-in link signs in, over the open onboarding or else
     /// in the Plan tab.
     void openLink(const QString &link);
-    /// Stops listening and quits, unless the user keeps unsaved settings open instead. Every quit comes here.
+    /// Stops listening and quits, unless the user keeps unsaved settings open instead. Every quit the user
+    /// asks for comes here.
     void quit();
+    /// Quits without asking anything: the session or a signal ends the process and nobody is there to answer.
+    /// Unsaved settings are left unsaved, and the log says so.
+    void terminate();
     /// After a save of the settings: reloads the configuration and says whether everything was saved.
     void applySettings(const Status &saved);
 

@@ -10,6 +10,7 @@
 #include "platform/linux/portaldesktopappearance.h"
 #include "platform/linux/qtclipboard.h"
 #include "platform/linux/tesseractrecognizer.h"
+#include "platform/linux/terminationsignal.h"
 #include "platform/linux/x11frontmostapp.h"
 #include "platform/linux/x11globalhotkey.h"
 #include "platform/linux/x11keyboardhook.h"
@@ -102,6 +103,8 @@ int main(int argc, char **argv)
                              manager.cancel();
                          manager.release();
                      });
+    // The session ending or `kill`: the same way out as Quit, without questions nobody is there to answer.
+    platform::TerminationSignal termination([&controller] { controller.terminate(); });
     if (const QString hudLog = qEnvironmentVariable("TAVRENIX_HUD_LOG"); !hudLog.isEmpty())
         logHudMessagesTo(hudLog);
 

@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 using settings::SettingsNav;
@@ -171,6 +173,23 @@ TEST_F(SettingsWiringTest, LinksArrivingTogetherAreMergedIntoOneQuestion)
     EXPECT_TRUE(waitFor([&] { return finished == 2; }));
     EXPECT_EQ(asked, 2);
     qunsetenv("TAVRENIX_GATEWAY");
+}
+
+// The session ending asks nothing, since nobody is there to answer, but says in the log what was not saved.
+TEST_F(SettingsWiringTest, TheSessionEndingAsksNothingAndLogsUnsavedEdits)
+{
+    launch();
+    controller->settings().show();
+    controller->settings().store().addPreset();
+    // A question would block here, in its own event loop.
+    controller->terminate();
+    EXPECT_FALSE(controller->engine().isRunning());
+    EXPECT_TRUE(onboarding::OnboardingWindow::isTerminating);
+    onboarding::OnboardingWindow::isTerminating = false;
+    EXPECT_TRUE(std::any_of(logLines().begin(), logLines().end(),
+                            [](const QString &line) { return line.contains(QStringLiteral("chưa lưu")); }))
+        << logLines().join('\n').toStdString();
+    EXPECT_TRUE(controller->settings().store().isDirty()) << "nothing was saved without the user";
 }
 
 } // namespace
