@@ -143,6 +143,15 @@ TEST_F(TriggerHandlingTest, ABrokenHistoryOrLearnedAppsFileIsToldAtLaunchAndKept
         controller.reset();
         appServices.reset();
     }
+
+    // A folder where history.json belongs cannot be read either.
+    QFile::remove(HistoryStore::url());
+    QFile::remove(input::CapabilityStore::defaultPath());
+    ASSERT_TRUE(QDir().mkpath(HistoryStore::url()));
+    store = std::make_unique<input::CapabilityStore>();
+    services.reset(new input::TextAccessServices{ax, clipboard, *restore, keys, modifiers, frontmost, *store});
+    launch();
+    EXPECT_EQ(hud().model().subtitle, QStringLiteral("history.json could not be read and is kept as it was."));
 }
 
 TEST_F(TriggerHandlingTest, BrokenDocumentsAreToldAtLaunchAndReloadAndKeptAsTheyWere)
