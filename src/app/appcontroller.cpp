@@ -15,6 +15,7 @@
 #include "platform/clipboard.h"
 #include "platform/configfolder.h"
 #include "platform/keyboardhook.h"
+#include "platform/log.h"
 #include "platform/systempermissions.h"
 #include "platform/userdefaults.h"
 #include "presentation/hud.h"
@@ -106,6 +107,7 @@ AppController::AppController(AppServices &services, QObject *parent)
             startEngine();
         }
     });
+    connect(&m_signIn, &settings::GatewaySignIn::finished, this, [this] { m_linkSignInRunning = false; });
     m_accessibility.showInstructions = [](const QString &text) {
         QMessageBox::information(nullptr, QStringLiteral("Tavrenix"), text);
     };
@@ -154,6 +156,12 @@ void AppController::launch()
     if (onboarding::OnboardingWindow::opensAtLaunch(isSetupComplete()))
         presentOnboarding();
     m_updates.schedule();
+    // The history and what was learned about applications are read now too, so that a broken one is told
+    // with the other documents rather than only logged when it is first needed.
+    for (const QString &message : {m_history.notLoaded(), m_services.textAccess.capabilities.notLoaded()}) {
+        if (!message.isEmpty())
+            m_notLoaded << message;
+    }
     tellNotLoaded();
 }
 
@@ -288,11 +296,16 @@ void AppController::openLink(const QString &link)
     const std::optional<QString> token = settings::GatewaySignIn::tokenIn(link);
     if (!token)
         return;
+    if (m_linkSignInRunning) {
+        platform::log(QStringLiteral("đang xử lý một liên kết đăng nhập, liên kết mới được gộp vào"));
+        return;
+    }
     // A sign-in started from the onboarding comes back to it.
     if (m_onboarding && m_onboarding->window() && m_onboarding->window()->isVisible())
         m_onboarding->show();
     else
         m_settings.show(settings::SettingsNav::plan);
+    m_linkSignInRunning = true;
     m_signIn.signIn(*token);
 }
 
@@ -303,6 +316,17 @@ void AppController::quit()
         return;
     m_engine.stop();
     onboarding::OnboardingWindow::isTerminating = true;
+    QCoreApplication::quit();
+}
+
+void AppController::terminate()
+{
+    m_engine.stop();
+    if (m_settings.store().isDirty())
+        platform::log(QStringLiteral("phiên kết thúc khi cài đặt còn thay đổi chưa lưu — các thay đổi đó bị bỏ"));
+    onboarding::OnboardingWindow::isTerminating = true;
+    // Leaving the event loop runs the usual way out: a pending clipboard restore is done, the clipboard is
+    // handed to the desktop's clipboard manager, and the single-instance lock and socket are released.
     QCoreApplication::quit();
 }
 

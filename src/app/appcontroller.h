@@ -77,8 +77,12 @@ public:
     /// A link handed to the application; the browser's sign-in link signs in, over the open onboarding or else
     /// in the Plan tab.
     void openLink(const QString &link);
-    /// Stops listening and quits, unless the user keeps unsaved settings open instead. Every quit comes here.
+    /// Stops listening and quits, unless the user keeps unsaved settings open instead. Every quit the user
+    /// asks for comes here.
     void quit();
+    /// Quits without asking anything: the session or a signal ends the process and nobody is there to answer.
+    /// Unsaved settings are left unsaved, and the log says so.
+    void terminate();
     /// After a save of the settings: reloads the configuration and says whether everything was saved.
     void applySettings(const Status &saved);
 
@@ -166,6 +170,9 @@ private:
     QStringList m_notLoaded;
     QString m_providersNotLoaded;
     QTimer m_armTimer;
+    // A sign-in link is being checked or asked about: later links (a browser sending it again, a flood) are
+    // merged into it rather than each asking the user.
+    bool m_linkSignInRunning = false;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<onboarding::OnboardingWindow> m_onboarding;

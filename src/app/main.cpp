@@ -10,6 +10,7 @@
 #include "platform/linux/portaldesktopappearance.h"
 #include "platform/linux/qtclipboard.h"
 #include "platform/linux/tesseractrecognizer.h"
+#include "platform/linux/terminationsignal.h"
 #include "platform/linux/x11frontmostapp.h"
 #include "platform/linux/x11globalhotkey.h"
 #include "platform/linux/x11keyboardhook.h"
@@ -84,8 +85,11 @@ int main(int argc, char **argv)
     const QString link = application.arguments().value(1);
 
     app::SingleInstance instance;
-    if (instance.handOverToRunningCopy(link))
-        return 0;
+    switch (instance.handOverToRunningCopy(link)) {
+    case app::SingleInstance::HandOver::taken: return 0;
+    case app::SingleInstance::HandOver::notTaken: return 1; // logged
+    case app::SingleInstance::HandOver::none: break;
+    }
 
     LegacyMigration::run();
     LinuxServices services;
@@ -99,6 +103,8 @@ int main(int argc, char **argv)
                              manager.cancel();
                          manager.release();
                      });
+    // The session ending or `kill`: the same way out as Quit, without questions nobody is there to answer.
+    platform::TerminationSignal termination([&controller] { controller.terminate(); });
     if (const QString hudLog = qEnvironmentVariable("TAVRENIX_HUD_LOG"); !hudLog.isEmpty())
         logHudMessagesTo(hudLog);
 

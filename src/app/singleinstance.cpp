@@ -29,6 +29,9 @@ constexpr qsizetype maxOpenConnections = 8;
 constexpr int reopenCooldownMs = 500;
 const QByteArray reopenMessage = "reopen";
 const QByteArray openVerb = "open";
+// The running copy's answers: the message was taken, or it holds too many connections to listen now.
+const QByteArray takenAnswer = "ok";
+const QByteArray busyAnswer = "busy";
 
 // "open" and the link as given, with spaces, line breaks and anything outside ASCII percent-encoded (the
 // letter case of its host is left as it was).
@@ -79,7 +82,7 @@ QString SingleInstance::lockPath()
         .filePath(QStringLiteral("tavrenix.lock"));
 }
 
-bool SingleInstance::handOverToRunningCopy(const QString &link)
+SingleInstance::HandOver SingleInstance::handOverToRunningCopy(const QString &link)
 {
     // Close-on-exec: a program this copy starts must not keep the lock after it ends.
     m_lockFile = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -89,20 +92,28 @@ bool SingleInstance::handOverToRunningCopy(const QString &link)
     if (m_lockFile >= 0 && !locked) {
         ::close(m_lockFile);
         m_lockFile = -1;
+        const QByteArray message = messageFor(link);
         const QDeadlineTimer deadline(handOverDeadline);
         while (!deadline.hasExpired()) {
             QLocalSocket socket;
             socket.connectToServer(socketPath());
             if (socket.waitForConnected(connectTimeoutMs)) {
-                socket.write(messageFor(link) + '\n');
-                socket.waitForBytesWritten(connectTimeoutMs);
-                socket.disconnectFromServer();
-                return true;
+                socket.write(message + '\n');
+                // The answer comes once the copy has read the line, or at once when it is busy.
+                while (!socket.canReadLine() && socket.waitForReadyRead(int(deadline.remainingTime()))) {
+                }
+                const QByteArray answer = socket.readLine().trimmed();
+                if (answer == takenAnswer)
+                    return HandOver::taken;
+                if (answer != busyAnswer) {
+                    platform::log(QStringLiteral("bản đang chạy không nhận yêu cầu: ") + QString::fromLatin1(message.left(80)));
+                    return HandOver::notTaken;
+                }
             }
             QThread::msleep(handOverRetryMs);
         }
         platform::log(QStringLiteral("một bản khác đang chạy nhưng không trả lời"));
-        return true;
+        return HandOver::notTaken;
     }
     // This copy holds the lock (or no lock can be had at all): whatever is left at the path belongs to a
     // copy that ended without cleaning up.
@@ -111,30 +122,31 @@ bool SingleInstance::handOverToRunningCopy(const QString &link)
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server.listen(path))
         platform::log(QStringLiteral("không mở được socket một phiên bản: ") + m_server.errorString());
-    return false;
+    return HandOver::none;
 }
 
 void SingleInstance::receive()
 {
     while (QLocalSocket *socket = m_server.nextPendingConnection()) {
         // The server is each connection's parent until the connection is deleted.
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (m_server.findChildren<QLocalSocket *>().size() > maxOpenConnections) {
-            socket->abort();
-            socket->deleteLater();
+            answer(socket, busyAnswer);
             continue;
         }
         const auto drop = [socket] {
             socket->abort();
             socket->deleteLater();
         };
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         socket->setReadBufferSize(maxLineLength);
         QTimer::singleShot(connectionLifetimeMs, socket, drop);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket, drop] {
             // One short line per connection; a peer that sends more is cut off unheard.
             if (socket->canReadLine()) {
-                dispatch(socket->readLine().chopped(1));
-                drop();
+                if (dispatch(socket->readLine().chopped(1)))
+                    answer(socket, takenAnswer);
+                else
+                    drop();
             } else if (socket->bytesAvailable() >= maxLineLength) {
                 drop();
             }
@@ -142,20 +154,33 @@ void SingleInstance::receive()
     }
 }
 
-void SingleInstance::dispatch(const QByteArray &line)
+void SingleInstance::answer(QLocalSocket *socket, const QByteArray &word)
+{
+    // Hanging up (rather than aborting) lets the answer reach the peer first; the socket then deletes itself.
+    socket->disconnect(this);
+    socket->write(word + '\n');
+    socket->disconnectFromServer();
+}
+
+bool SingleInstance::dispatch(const QByteArray &line)
 {
     const qsizetype space = line.indexOf(' ');
     const QByteArray verb = space < 0 ? line : line.left(space);
     const QByteArray argument = space < 0 ? QByteArray() : line.mid(space + 1);
     if (verb == reopenMessage && argument.isEmpty()) {
         requestReopen();
-    } else if (verb == openVerb && !argument.isEmpty()) {
+        return true;
+    }
+    if (verb == openVerb && !argument.isEmpty()) {
         const QString link = QString::fromLatin1(argument);
         const QUrl parsed(link, QUrl::StrictMode);
-        if (parsed.isValid() && !parsed.scheme().isEmpty() && onOpen)
+        if (parsed.isValid() && !parsed.scheme().isEmpty() && onOpen) {
             onOpen(link);
+            return true;
+        }
     }
     // Anything else is not one of our messages and is dropped.
+    return false;
 }
 
 void SingleInstance::requestReopen()

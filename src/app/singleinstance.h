@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -11,7 +12,8 @@ namespace app {
 
 /// Keeps one running copy per user session. The running copy holds an exclusive lock on a file in
 /// $XDG_RUNTIME_DIR for its whole life and listens on an owner-only local socket beside it; a later launch
-/// that finds the lock taken tells the running copy to come forward and then exits. Main thread.
+/// that finds the lock taken tells the running copy to come forward and then exits; the running copy answers
+/// each message it takes, so a launch knows whether it was heard. Main thread.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
@@ -21,10 +23,18 @@ public:
     /// The socket's and the lock file's paths.
     static QString socketPath();
     static QString lockPath();
-    /// True when another copy runs: it was told to open `link` when given, else to reopen (when it answered in
-    /// time), and this process should exit. Otherwise this process becomes the running copy and calls
-    /// `onReopen` or `onOpen` when later launches ask.
-    bool handOverToRunningCopy(const QString &link = QString());
+    enum class HandOver {
+        /// No other copy runs: this process is now the running copy.
+        none,
+        /// The running copy took the request to open `link`, or to reopen.
+        taken,
+        /// Another copy runs but did not take the request (it refused it, or did not answer in time).
+        notTaken,
+    };
+    /// Asks a running copy to open `link` when given, else to reopen; after `taken` or `notTaken` this
+    /// process should exit. With `none` this process becomes the running copy and calls `onReopen` or
+    /// `onOpen` when later launches ask.
+    HandOver handOverToRunningCopy(const QString &link = QString());
 
     /// Called for a later launch; launches that arrive in quick succession are merged into one call.
     std::function<void()> onReopen;
@@ -33,7 +43,10 @@ public:
 
 private:
     void receive();
-    void dispatch(const QByteArray &line);
+    /// Answers `word` and hangs up.
+    void answer(QLocalSocket *socket, const QByteArray &word);
+    /// Acts on one message; false when it is not one of ours.
+    bool dispatch(const QByteArray &line);
     void requestReopen();
 
     int m_lockFile = -1;

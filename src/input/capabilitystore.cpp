@@ -115,6 +115,13 @@ int CapabilityStore::learnedCount()
     return int(loaded().size());
 }
 
+QString CapabilityStore::notLoaded()
+{
+    QMutexLocker lock(&m_lock);
+    loaded();
+    return m_notLoaded;
+}
+
 CapabilityStore::Map &CapabilityStore::loaded()
 {
     if (m_cache)
@@ -124,7 +131,7 @@ CapabilityStore::Map &CapabilityStore::loaded()
     if (document.state == json::Document::State::read)
         decoded = decode(document.bytes);
     if (!decoded && document.state != json::Document::State::missing) {
-        json::reportNotLoaded(m_path);
+        m_notLoaded = json::reportNotLoaded(m_path);
         m_fileState = document.state == json::Document::State::unreadable ? FileState::unreadable : FileState::broken;
     }
     m_cache = decoded.value_or(Map());

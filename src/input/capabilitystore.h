@@ -46,6 +46,9 @@ public:
     void forgetAll();
     /// The number of applications with an entry.
     int learnedCount();
+    /// The user's message when the first load found the file there but unusable (it is kept as it was);
+    /// empty otherwise. Loads the file when it has not been yet.
+    QString notLoaded();
 
 private:
     using Map = std::map<QString, AppCapabilities>;
@@ -62,6 +65,7 @@ private:
     QString m_path;
     std::optional<Map> m_cache;
     FileState m_fileState = FileState::usable;
+    QString m_notLoaded;
 };
 
 } // namespace input

@@ -13,6 +13,12 @@ ClipboardRestore::ClipboardRestore(platform::Clipboard &clipboard, QObject *pare
         connect(application, &QCoreApplication::aboutToQuit, this, &ClipboardRestore::finishPending);
 }
 
+ClipboardRestore::~ClipboardRestore()
+{
+    // A paste that was still under way at quit scheduled its restore after the event loop had ended.
+    finishPending();
+}
+
 void ClipboardRestore::schedule(platform::ClipboardSnapshot snapshot, const QString &pasted, int delayMs)
 {
     finishPending();

@@ -13,12 +13,14 @@ namespace input {
 /// time to fetch the pasted text. The restore happens only while the clipboard still holds what we pasted,
 /// so a copy the user made meanwhile is kept; and a new request finishes a pending restore before it takes
 /// its own snapshot, so the user's original content is never lost between two quick requests. A restore still
-/// pending when the application quits is done then.
+/// pending when the application quits, or scheduled by a paste that ends while it quits, is done before this
+/// object goes.
 /// Lives on the main thread, where its timer runs; schedule and finishPending may be called from any thread.
 class ClipboardRestore final : public QObject {
     Q_OBJECT
 public:
     explicit ClipboardRestore(platform::Clipboard &clipboard, QObject *parent = nullptr);
+    ~ClipboardRestore() override;
 
     /// Restores `snapshot` after `delayMs` unless the clipboard no longer holds `pasted`. Replaces a pending
     /// restore only after finishing it.

@@ -116,6 +116,13 @@ QList<HistoryEntry> HistoryStore::entries()
     return loadedLocked();
 }
 
+QString HistoryStore::notLoaded()
+{
+    QMutexLocker locker(&m_lock);
+    loadedLocked();
+    return m_notLoaded;
+}
+
 QList<HistoryEntry> &HistoryStore::loadedLocked()
 {
     if (m_cache)
@@ -130,6 +137,9 @@ QList<HistoryEntry> &HistoryStore::loadedLocked()
     case json::Document::State::tooLarge:
     case json::Document::State::read: m_fileState = decoded ? FileState::usable : FileState::broken; break;
     }
+    // Not logged here: a write that this state refuses or that keeps the file aside says so itself.
+    if (m_fileState != FileState::usable)
+        m_notLoaded = json::notLoadedMessage(url());
     m_cache = decoded.value_or(QList<HistoryEntry>());
     return *m_cache;
 }

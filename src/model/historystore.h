@@ -46,6 +46,10 @@ public:
     /// A copy of the list, newest first; the file is read only on the first use.
     QList<HistoryEntry> entries();
 
+    /// The user's message when the first load found history.json there but unusable (it is kept as it was);
+    /// empty otherwise. Loads the file when it has not been yet.
+    QString notLoaded();
+
 private:
     QList<HistoryEntry> &loadedLocked();
     Status persistLocked();
@@ -56,4 +60,5 @@ private:
     QMutex m_lock;
     std::optional<QList<HistoryEntry>> m_cache;
     FileState m_fileState = FileState::usable;
+    QString m_notLoaded;
 };

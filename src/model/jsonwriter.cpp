@@ -161,12 +161,16 @@ Document readDocument(const QString &path, qint64 limit)
     return {Document::State::read, std::move(bytes)};
 }
 
-QString reportNotLoaded(const QString &path, const QString &detail)
+QString notLoadedMessage(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
-    const QString message = Language::pick(
-        QStringLiteral("%1 could not be read and is kept as it was.").arg(name),
-        QStringLiteral("Không đọc được %1, file được giữ nguyên.").arg(name));
+    return Language::pick(QStringLiteral("%1 could not be read and is kept as it was.").arg(name),
+                          QStringLiteral("Không đọc được %1, file được giữ nguyên.").arg(name));
+}
+
+QString reportNotLoaded(const QString &path, const QString &detail)
+{
+    const QString message = notLoadedMessage(path);
     platform::log(message + QStringLiteral(" (") + (detail.isEmpty() ? path : detail) + QLatin1Char(')'));
     return message;
 }

@@ -37,6 +37,9 @@ struct Document {
 /// broken without being read. Any thread.
 Document readDocument(const QString &path, qint64 limit);
 
+/// The user's message that the document at `path` was there but not loaded and is kept as it was.
+QString notLoadedMessage(const QString &path);
+
 /// Tells, in the log and as the returned user message, that the document at `path` was there but not
 /// loaded (it could not be read, was too large or could not be decoded) and is kept as it was. The log
 /// line adds `detail`, or the path when there is none. Any thread.

@@ -45,7 +45,10 @@ OnboardingWindow::OnboardingWindow(SettingsStore &store, platform::SystemPermiss
 {
 }
 
-OnboardingWindow::~OnboardingWindow() = default;
+OnboardingWindow::~OnboardingWindow()
+{
+    delete m_closing;
+}
 
 QWidget *OnboardingWindow::window() const
 {
@@ -93,13 +96,15 @@ void OnboardingWindow::show()
 {
     if (!m_store.isDirty())
         m_store.reload();
-    if (m_window) {
-        // The window keeps the page it was closed on.
+    if (m_window || m_shownBefore) {
+        // The window comes back on the page it was closed on.
         isTryStepShowing = OnboardingState::shared().page() == OnboardingState::tryIt;
     } else {
         OnboardingState::shared().setPage(startPage(resumeStep(), m_permissions.accessibilityGranted()));
-        create();
     }
+    if (!m_window)
+        create();
+    m_shownBefore = true;
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
@@ -152,6 +157,12 @@ void OnboardingWindow::granted()
 
 void OnboardingWindow::cleanUp()
 {
+    // A closed window gives its memory back once its events are done; the page lives on in the shared state.
+    delete m_closing;
+    m_view = nullptr;
+    m_closing = m_window.release();
+    if (m_closing)
+        m_closing->deleteLater();
     isTryStepShowing = false;
     auto &recorder = input::TriggerRecorder::shared();
     if (recorder.isRecording())

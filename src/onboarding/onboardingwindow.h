@@ -3,6 +3,7 @@
 #include "onboarding/gatewayservices.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -21,8 +22,8 @@ namespace onboarding {
 
 class OnboardingView;
 
-/// The first-run window: decides the page it opens on, builds it once and hides it on every close, and carries
-/// out Later, Done and a newly granted permission. The application keeps one for the life of the process and
+/// The first-run window: decides the page it opens on, builds it on show and lets it go on every close, and
+/// carries out Later, Done and a newly granted permission. The application keeps one for the life of the process and
 /// shares the settings window's editing store with it, so both hold one set of unsaved edits. Main thread.
 class OnboardingWindow final : public QObject {
     Q_OBJECT
@@ -35,11 +36,12 @@ public:
     /// The account services the connect-AI page uses; set before the first show().
     GatewayServices gateway;
 
-    /// Builds the window on the first call, re-shows it afterwards, and brings it to the front. A store without
-    /// unsaved edits is reloaded first.
+    /// Builds the window and brings it to the front; after a close it comes back on the page it was closed on.
+    /// A store without unsaved edits is reloaded first.
     void show();
 
-    /// Absent until the first show(); then the same window, hidden on close.
+    /// The window while it is open; absent before the first show() and after a close, which gives its memory
+    /// back.
     QWidget *window() const;
     OnboardingView *view() const { return m_view; }
 
@@ -74,7 +76,11 @@ private:
     SettingsStore &m_store;
     platform::SystemPermissions &m_permissions;
     std::unique_ptr<Frame> m_window;
+    // A closed window on its way out, which must not outlive the store it shows.
+    QPointer<QWidget> m_closing;
     OnboardingView *m_view = nullptr;
+    // A window was shown before: the next one opens on the page that one was closed on.
+    bool m_shownBefore = false;
 };
 
 } // namespace onboarding

@@ -25,33 +25,40 @@ QSettings open()
     return QSettings(filePath(), QSettings::IniFormat);
 }
 
-/// Whether QSettings can parse the file. Asked of a private copy: QSettings parses a file once per process
-/// and answers later instances from memory, without its status.
-bool parses()
+/// Whether a rewrite keeps everything the file says: QSettings parses it, and it holds no comment or other
+/// line (such as JSON) that a rewrite would drop. QSettings is asked of a private copy: it parses a file once
+/// per process and answers later instances from memory, without its status.
+bool survivesRewrite()
 {
     QFile file(filePath());
     if (!file.open(QIODevice::ReadOnly))
         return !file.exists();
+    const QByteArray bytes = file.readAll();
+    for (const QByteArray &line : bytes.split('\n')) {
+        const QByteArray text = line.trimmed();
+        if (!text.isEmpty() && !text.startsWith('[') && (!text.contains('=') || text.startsWith(';') || text.startsWith('#')))
+            return false;
+    }
     QTemporaryFile copy;
-    if (!copy.open() || copy.write(file.readAll()) < 0 || !copy.flush())
+    if (!copy.open() || copy.write(bytes) < 0 || !copy.flush())
         return false;
     return QSettings(copy.fileName(), QSettings::IniFormat).status() == QSettings::NoError;
 }
 
-/// Before a write replaces the file: one that is too large or cannot be parsed is copied aside first, and
-/// a too large one is started afresh. False, with nothing to be written, when the copy cannot be made.
+/// Before a write replaces the file: one that is too large, cannot be parsed or holds lines a rewrite would
+/// drop is copied aside first, and a too large one is started afresh. False, with nothing to be written, when the copy cannot be made.
 bool keepBrokenFile()
 {
     const bool large = tooLarge();
-    if (!large && parses())
+    if (!large && survivesRewrite())
         return true;
     QString copy;
     const CopyResult result = keepCopy(filePath(), &copy);
     if (result != CopyResult::kept && result != CopyResult::alreadyKept) {
-        log(QStringLiteral("%1 hỏng và không chép được sang %2 — không ghi đè").arg(filePath(), copy));
+        log(QStringLiteral("%1 hỏng hoặc có dòng sẽ mất khi ghi lại, và không chép được sang %2 — không ghi đè").arg(filePath(), copy));
         return false;
     }
-    log(QStringLiteral("%1 hỏng, đã chép sang %2 trước khi ghi đè").arg(filePath(), copy));
+    log(QStringLiteral("%1 hỏng hoặc có dòng sẽ mất khi ghi lại, đã chép sang %2 trước khi ghi đè").arg(filePath(), copy));
     return !large || QFile::remove(filePath());
 }
 

@@ -19,8 +19,9 @@ inline const QString permissionAskedPrefix = QStringLiteral("permissionAsked.");
 
 /// Small settings and state, kept in an INI file `$XDG_CONFIG_HOME/Tavrenix.conf`. Any thread: each call
 /// opens the file afresh, so a change of `XDG_CONFIG_HOME` (tests) takes effect at once. The file is
-/// written only when a value really changes; one that cannot be parsed, or is too large to be read at all,
-/// is first copied to "Tavrenix.conf.broken" (a too large one reads as empty).
+/// written only when a value really changes; one that cannot be parsed, holds comments or other lines that a
+/// rewrite would drop, or is too large to be read at all, is first copied to "Tavrenix.conf.broken" (a too
+/// large one reads as empty).
 namespace UserDefaults {
 QString filePath();
 QVariant value(const QString &key, const QVariant &fallback = {});

@@ -34,6 +34,7 @@ protected:
         }
         event->accept();
         stopRecording();
+        m_owner.release();
     }
 
     /// Every key nothing inside took ends here, as does one pressed with nothing focused.
@@ -78,6 +79,7 @@ SettingsWindow::~SettingsWindow()
     // whole, not half way through its destruction.
     if (QWidget *focused = m_window ? m_window->focusWidget() : nullptr)
         focused->clearFocus();
+    delete m_closing;
 }
 
 QWidget *SettingsWindow::window() const
@@ -126,7 +128,7 @@ void SettingsWindow::create()
             onQuit();
     });
     connect(&m_store, &SettingsStore::changed, m_window.get(),
-            [this] { m_window->setWindowModified(m_store.isDirty()); });
+            [this, frame = m_window.get()] { frame->setWindowModified(m_store.isDirty()); });
     m_window->setWindowModified(m_store.isDirty());
 }
 
@@ -185,6 +187,15 @@ void SettingsWindow::hideWindow()
     m_window->setWindowModified(false);
     m_window->hide();
     Frame::stopRecording();
+    release();
+}
+
+void SettingsWindow::release()
+{
+    delete m_closing; // a window closed earlier whose deletion is still waiting
+    m_view = nullptr;
+    m_closing = m_window.release();
+    m_closing->deleteLater();
 }
 
 void SettingsWindow::commitTypedValue()

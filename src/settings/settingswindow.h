@@ -49,7 +49,8 @@ public:
     /// The Close button: hides the window, asking first when there are unsaved edits.
     void requestClose();
 
-    /// The window, absent until the first show(); kept when closed.
+    /// The window while it is open; absent before the first show() and after a close, which gives its memory
+    /// back (the tab it showed is kept for the next show()).
     QWidget *window() const;
     SettingsView *view() const { return m_view; }
 
@@ -67,11 +68,15 @@ private:
     /// Acts on the answer to the window's save question.
     void confirm(Answer answer);
     void hideWindow();
+    /// Lets the closed window go once its events are done.
+    void release();
 
     SettingsStore m_store;
     SettingsNav m_nav;
     design::AppearanceController &m_appearance;
     std::unique_ptr<Frame> m_window;
+    // A closed window on its way out, which must not outlive the store and navigation it shows.
+    QPointer<QWidget> m_closing;
     SettingsView *m_view = nullptr;
     QPointer<QMessageBox> m_sheet;
 };

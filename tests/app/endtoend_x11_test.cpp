@@ -39,6 +39,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <functional>
 // GLib names a member "signals", which Qt defines away.
 #undef signals
@@ -235,12 +238,15 @@ protected:
             return p;
         };
         const QString upper = QStringLiteral("function process(input) { return input.toUpperCase(); }");
+        Preset pasted = preset(QStringLiteral("Paste it"), QStringLiteral("p"), OutputMode::replace, upper);
+        pasted.forceClipboard = true;
         ASSERT_TRUE(PresetStore::save({preset(QStringLiteral("Fix it"), QStringLiteral("r"), OutputMode::replace),
                                        preset(QStringLiteral("To clipboard"), QStringLiteral("c"), OutputMode::clipboard),
                                        preset(QStringLiteral("In a window"), QStringLiteral("w"), OutputMode::window),
                                        preset(QStringLiteral("Shout"), QStringLiteral("s"), OutputMode::replace, upper),
                                        preset(QStringLiteral("Shout copy"), QStringLiteral("o"), OutputMode::clipboard,
-                                              upper)}));
+                                              upper),
+                                       pasted}));
         QGuiApplication::clipboard()->setText(sentinel);
     }
 
@@ -662,6 +668,48 @@ TEST_F(EndToEndX11, ASignInLinkGivenToASecondLaunchSignsTheRunningCopyIn)
     EXPECT_EQ(Secrets(crypto).key(Subscription::managedID), QStringLiteral("tok-e2e"));
     ASSERT_GE(server.count("/v1/me"), 1);
     EXPECT_EQ(server.requests().last().header("Authorization"), "Bearer tok-e2e");
+}
+
+// Quit, and the end of a session (SIGTERM) alike: the user's clipboard, put back after a synthetic copy and
+// paste, goes to the clipboard manager, and the single-instance lock and socket are free for the next start.
+TEST_F(EndToEndX11, QuitAndTheSessionEndingLeaveTheClipboardToTheManagerAndFreeTheLock)
+{
+    for (const bool bySignal : {true, false}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "Quit");
+        QFile::remove(hudLog());
+        QGuiApplication::clipboard()->setText(sentinel);
+        ChildProcess manager(QStringLiteral(TVX_X11_SELECTION), {"manager"}, QProcessEnvironment::systemEnvironment());
+        ASSERT_TRUE(waitFor([&] { return manager.lines().contains("managing"); }, deadline));
+        auto app = launchApp();
+        {
+            TextField field(QStringLiteral("tvx e2e field"), document, sentence);
+            ASSERT_TRUE(field.activate());
+            ASSERT_TRUE(runPreset(QStringLiteral("Alt_L"), QStringLiteral("p")));
+            ASSERT_TRUE(waitFor([&] { return field.text() == QStringLiteral("Intro. PLEASE FIX THIS SENTENCE. Outro."); }, deadline))
+                << field.text().value_or("-").toStdString() << "\n" << hudLines().join('\n').toStdString();
+        }
+        if (bySignal) {
+            ::kill(pid_t(app->process().processId()), SIGTERM);
+        } else {
+            ChildProcess second(QStringLiteral(TVX_APP), {}, QProcessEnvironment::systemEnvironment());
+            ASSERT_TRUE(second.process().waitForFinished(deadlineMs));
+            ASSERT_TRUE(windowAppears(settingsTitle));
+            ASSERT_TRUE(bringToFront(settingsTitle));
+            xdotool({"key", "ctrl+q"});
+        }
+        ASSERT_TRUE(app->process().waitForFinished(deadlineMs));
+        EXPECT_EQ(app->process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app->process().exitCode(), 0);
+
+        ASSERT_TRUE(waitFor([&] { return manager.lines().contains("done"); }, deadline)) << manager.lines().join('\n').toStdString();
+        EXPECT_TRUE(manager.lines().contains(QStringLiteral("saved UTF8_STRING ") + QString::fromLatin1(sentinel.toUtf8().toBase64())))
+            << manager.lines().join('\n').toStdString();
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        EXPECT_FALSE(QFile::exists(runtime + QStringLiteral("/tavrenix.socket")));
+        const int lock = ::open(QFile::encodeName(runtime + QStringLiteral("/tavrenix.lock")).constData(), O_RDWR);
+        EXPECT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        ::close(lock);
+    }
 }
 
 } // namespace

@@ -81,7 +81,7 @@ TEST_F(SettingsX11, EditedMarkInTheTitleAndTheCloseQuestionFromTheKeyboard)
     xdotool({"key", "ctrl+w"});
     ASSERT_NE(question(), nullptr);
     xdotool({"key", "Return"});
-    ASSERT_TRUE(waitFor([&] { return !settings().window()->isVisible(); }, deadline));
+    ASSERT_TRUE(waitFor([&] { return !settings().window(); }, deadline));
     EXPECT_FALSE(store().isDirty());
     PresetStore onDisk;
     onDisk.load();
@@ -96,7 +96,7 @@ TEST_F(SettingsX11, EditedMarkInTheTitleAndTheCloseQuestionFromTheKeyboard)
     for (QAbstractButton *button : box->buttons())
         if (button->text() == QStringLiteral("Don't save"))
             button->click();
-    ASSERT_TRUE(waitFor([&] { return !settings().window()->isVisible(); }, deadline));
+    ASSERT_TRUE(waitFor([&] { return !settings().window(); }, deadline));
     EXPECT_FALSE(store().isDirty());
     EXPECT_EQ(store().presets(), onDisk.all());
 }

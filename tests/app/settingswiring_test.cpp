@@ -11,6 +11,9 @@
 
 #include <QDir>
 #include <QMenu>
+#include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -141,6 +144,52 @@ TEST_F(SettingsWiringTest, ASignInLinkOpensThePlanTabAndSignsIn)
                             [](const ProviderConfig &row) { return row.id == Subscription::managedID; }));
     EXPECT_EQ(opened, QList<QUrl>{Subscription::connectURL()});
     qunsetenv("TAVRENIX_GATEWAY");
+}
+
+// A browser that sends the link again and again, or a flood of them, asks the user once and checks the
+// account once; a link after that question is answered is handled again.
+TEST_F(SettingsWiringTest, LinksArrivingTogetherAreMergedIntoOneQuestion)
+{
+    FakeAiServer gateway;
+    qputenv("TAVRENIX_GATEWAY", gateway.baseUrl().toUtf8());
+    gateway.route("/v1/me", FakeResponse::body(200, R"({"email":"an@example.com","name":"An","avatar_url":"",
+        "plan":"Pro","status":"active","remaining":1,"monthly_credits":10,"cancel_at_period_end":false,"tiers":[]})"));
+    launch();
+    if (QWidget *onboarding = controller->onboarding().window())
+        onboarding->close();
+    int asked = 0, finished = 0;
+    controller->signIn().confirmUnasked = [&](const QString &) { return ++asked, false; };
+    QObject::connect(&controller->signIn(), &settings::GatewaySignIn::finished, [&] { ++finished; });
+
+    for (int i = 0; i < 20; ++i)
+        controller->openLink(QStringLiteral("tavrenix://activate?token=tok-%1").arg(i));
+    ASSERT_TRUE(waitFor([&] { return finished >= 1; }));
+    QTest::qWait(300); // time enough for any further check of the gateway to be under way
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(gateway.count("/v1/me"), 1);
+
+    controller->openLink(QStringLiteral("tavrenix://activate?token=later"));
+    EXPECT_TRUE(waitFor([&] { return finished == 2; }));
+    EXPECT_EQ(asked, 2);
+    qunsetenv("TAVRENIX_GATEWAY");
+}
+
+// The session ending asks nothing, since nobody is there to answer, but says in the log what was not saved.
+TEST_F(SettingsWiringTest, TheSessionEndingAsksNothingAndLogsUnsavedEdits)
+{
+    launch();
+    controller->settings().show();
+    controller->settings().store().addPreset();
+    // A question would block here, in its own event loop.
+    controller->terminate();
+    EXPECT_FALSE(controller->engine().isRunning());
+    EXPECT_TRUE(onboarding::OnboardingWindow::isTerminating);
+    onboarding::OnboardingWindow::isTerminating = false;
+    EXPECT_TRUE(std::any_of(logLines().begin(), logLines().end(),
+                            [](const QString &line) { return line.contains(QStringLiteral("chưa lưu")); }))
+        << logLines().join('\n').toStdString();
+    EXPECT_TRUE(controller->settings().store().isDirty()) << "nothing was saved without the user";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QLocalSocket>
 
 #include <memory>
@@ -13,6 +14,8 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+constexpr auto none = app::SingleInstance::HandOver::none;
 
 class SingleInstanceTest : public TempHomeTest {
 protected:
@@ -77,7 +80,7 @@ TEST_F(SingleInstanceTest, ALaterLaunchAsksTheRunningCopyToReopen)
     app::SingleInstance running;
     int reopened = 0;
     running.onReopen = [&] { ++reopened; };
-    ASSERT_FALSE(running.handOverToRunningCopy());
+    ASSERT_EQ(running.handOverToRunningCopy(), none);
     const QFileInfo socket(app::SingleInstance::socketPath());
     EXPECT_EQ(socket.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
                                       | QFileDevice::WriteOther),
@@ -93,10 +96,10 @@ TEST_F(SingleInstanceTest, ACopyThatEndedLeavesTheWayFree)
 {
     {
         app::SingleInstance ended;
-        ASSERT_FALSE(ended.handOverToRunningCopy());
+        ASSERT_EQ(ended.handOverToRunningCopy(), none);
     }
     app::SingleInstance next;
-    EXPECT_FALSE(next.handOverToRunningCopy());
+    EXPECT_EQ(next.handOverToRunningCopy(), none);
 }
 
 TEST_F(SingleInstanceTest, RepeatedReopenRequestsAreMerged)
@@ -104,7 +107,7 @@ TEST_F(SingleInstanceTest, RepeatedReopenRequestsAreMerged)
     app::SingleInstance running;
     int reopened = 0;
     running.onReopen = [&] { ++reopened; };
-    ASSERT_FALSE(running.handOverToRunningCopy());
+    ASSERT_EQ(running.handOverToRunningCopy(), none);
 
     QByteArray many;
     for (int i = 0; i < 2000; ++i)
@@ -124,7 +127,7 @@ TEST_F(SingleInstanceTest, AnythingButOneShortMessageIsDropped)
     app::SingleInstance running;
     int reopened = 0;
     running.onReopen = [&] { ++reopened; };
-    ASSERT_FALSE(running.handOverToRunningCopy());
+    ASSERT_EQ(running.handOverToRunningCopy(), none);
 
     const QByteArray cases[] = {"reopen now\n", "REOPEN\n", " reopen\n", "reopen\r\n", "open\n", QByteArray(100000, 'x'),
                                 QByteArray(300, 'x') + "\nreopen\n", "reopen"};
@@ -157,7 +160,7 @@ TEST_F(SingleInstanceTest, ALaterLaunchHandsItsLinkToTheRunningCopy)
     int reopened = 0;
     running.onOpen = [&](const QString &link) { links << link; };
     running.onReopen = [&] { ++reopened; };
-    ASSERT_FALSE(running.handOverToRunningCopy());
+    ASSERT_EQ(running.handOverToRunningCopy(), none);
 
     const QString signIn = QStringLiteral("tavrenix://activate?token=t%2B1%20x&then=1");
     const QString spaced = QStringLiteral("tavrenix://Activate?token=with space\n");
@@ -181,7 +184,7 @@ TEST_F(SingleInstanceTest, MalformedOrOversizedLinksAreDroppedAndTheCopyKeepsLis
     app::SingleInstance running;
     QStringList links;
     running.onOpen = [&](const QString &link) { links << link; };
-    ASSERT_FALSE(running.handOverToRunningCopy());
+    ASSERT_EQ(running.handOverToRunningCopy(), none);
 
     const QByteArray cases[] = {"open\n", "open \n", "open no-scheme\n", "open tavrenix://activate?token=%zz\n",
                                 "open " + QByteArray(5000, 'a') + "\n", "OPEN tavrenix://activate?token=t\n",
@@ -196,6 +199,55 @@ TEST_F(SingleInstanceTest, MalformedOrOversizedLinksAreDroppedAndTheCopyKeepsLis
     auto proper = send("open tavrenix://activate?token=t\n");
     ASSERT_TRUE(waitFor([&] { return links.size() == 1; }));
     EXPECT_EQ(links.first(), QStringLiteral("tavrenix://activate?token=t"));
+}
+
+TEST_F(SingleInstanceTest, ALaunchWhoseLinkIsNotTakenSaysSoAndExitsWithAFailure)
+{
+    app::SingleInstance running;
+    QStringList links;
+    running.onOpen = [&](const QString &link) { links << link; };
+    ASSERT_EQ(running.handOverToRunningCopy(), none);
+
+    for (const QString &link : {QStringLiteral("tavrenix://activate?token=") + QString(5000, QLatin1Char('t')),
+                                QStringLiteral("no-scheme")}) {
+        SCOPED_TRACE(link.left(40).toStdString());
+        ChildProcess later(QStringLiteral(TVX_SINGLE_INSTANCE_COPY), {QStringLiteral("--link"), link},
+                           QProcessEnvironment::systemEnvironment());
+        ASSERT_TRUE(waitFor([&] { return later.process().state() == QProcess::NotRunning; }, 30s));
+        EXPECT_TRUE(later.lines().contains("not taken"));
+        EXPECT_EQ(later.process().exitCode(), 1);
+    }
+    EXPECT_TRUE(links.isEmpty());
+}
+
+TEST_F(SingleInstanceTest, ALaunchDuringAFloodOfConnectionsIsTakenOnceThereIsRoom)
+{
+    app::SingleInstance running;
+    QStringList links;
+    running.onOpen = [&](const QString &link) { links << link; };
+    ASSERT_EQ(running.handOverToRunningCopy(), none);
+
+    // Silent connections fill every place the copy keeps, and are topped up for a while after the launch.
+    std::vector<std::unique_ptr<QLocalSocket>> flood;
+    const auto topUp = [&] {
+        std::erase_if(flood, [](const auto &socket) { return socket->state() == QLocalSocket::UnconnectedState; });
+        while (flood.size() < 8)
+            flood.push_back(send(QByteArray()));
+    };
+    topUp();
+    const QString link = QStringLiteral("tavrenix://activate?token=in-the-flood");
+    ChildProcess later(QStringLiteral(TVX_SINGLE_INSTANCE_COPY), {QStringLiteral("--link"), link},
+                       QProcessEnvironment::systemEnvironment());
+    ASSERT_TRUE(later.process().waitForStarted(30000));
+    const QDeadlineTimer flooding(2s);
+    ASSERT_TRUE(waitFor([&] {
+        if (!flooding.hasExpired())
+            topUp();
+        return later.process().state() == QProcess::NotRunning;
+    }, 30s));
+    EXPECT_TRUE(later.lines().contains("handed over")) << later.lines().join(' ').toStdString();
+    EXPECT_EQ(later.process().exitCode(), 0);
+    EXPECT_EQ(links, QStringList{link});
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// A stand-in for the application's start-up: decides with SingleInstance whether to run, prints "running"
-// or "handed over", and while running prints "reopened" for every reopen it is asked for. With "--on-go" it
+// A stand-in for the application's start-up: decides with SingleInstance whether to run, prints "running",
+// "handed over" or "not taken" (and then exits 1), and while running prints "reopened" for every reopen it is asked for. With "--on-go" it
 // prints "ready" and decides only once its standard input says "go", so that two copies decide at the same
 // moment. With "--link <text>" it hands that link over instead of asking to reopen.
 #include "app/singleinstance.h"
@@ -21,9 +21,10 @@ int main(int argc, char **argv)
     }
     const QStringList arguments = application.arguments();
     const qsizetype linkAt = arguments.indexOf(QStringLiteral("--link"));
-    if (instance.handOverToRunningCopy(linkAt > 0 ? arguments.value(linkAt + 1) : QString())) {
-        std::printf("handed over\n");
-        return 0;
+    switch (instance.handOverToRunningCopy(linkAt > 0 ? arguments.value(linkAt + 1) : QString())) {
+    case app::SingleInstance::HandOver::taken: std::printf("handed over\n"); return 0;
+    case app::SingleInstance::HandOver::notTaken: std::printf("not taken\n"); return 1;
+    case app::SingleInstance::HandOver::none: break;
     }
     instance.onReopen = [] {
         std::printf("reopened\n");

@@ -4,6 +4,7 @@
 #include "providers/presetrequest.h"
 #include "app/request.h"
 #include "model/config.h"
+#include "input/capabilitystore.h"
 #include "model/historystore.h"
 #include "model/language.h"
 #include "model/presetstore.h"
@@ -103,6 +104,54 @@ TEST_F(TriggerHandlingTest, NothingToProcessTheTextSaysSoWithoutReadingIt)
     // Only the focus was looked at, no text.
     for (const QString &call : ax.calls())
         EXPECT_TRUE(call.startsWith(QStringLiteral("focusedElement"))) << call.toStdString();
+}
+
+TEST_F(TriggerHandlingTest, ABrokenHistoryOrLearnedAppsFileIsToldAtLaunchAndKept)
+{
+    struct Case {
+        const char *label;
+        QByteArray history;
+        QByteArray capabilities;
+        QString told;
+    };
+    const Case cases[] = {
+        {"history", "[{\"preset\": ", "", "history.json could not be read and is kept as it was."},
+        {"learned apps", "", "{\"app\": 7}", "app-capabilities.json could not be read and is kept as it was."},
+        {"both", "{}", "[]",
+         "history.json could not be read and is kept as it was. "
+         "app-capabilities.json could not be read and is kept as it was."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QFile::remove(HistoryStore::url());
+        QFile::remove(input::CapabilityStore::defaultPath());
+        if (!c.history.isEmpty())
+            writeFile(HistoryStore::url(), c.history);
+        if (!c.capabilities.isEmpty())
+            writeFile(input::CapabilityStore::defaultPath(), c.capabilities);
+        // A fresh store, which reads its file again.
+        store = std::make_unique<input::CapabilityStore>();
+        services.reset(new input::TextAccessServices{ax, clipboard, *restore, keys, modifiers, frontmost, *store});
+        launch();
+        EXPECT_EQ(hud().model().title, QStringLiteral("Some settings could not be loaded"));
+        EXPECT_EQ(hud().model().subtitle, c.told);
+        EXPECT_EQ(hud().model().tone, HUDModel::Tone::failure);
+        if (!c.history.isEmpty())
+            EXPECT_EQ(readFile(HistoryStore::url()), c.history);
+        if (!c.capabilities.isEmpty())
+            EXPECT_EQ(readFile(input::CapabilityStore::defaultPath()), c.capabilities);
+        controller.reset();
+        appServices.reset();
+    }
+
+    // A folder where history.json belongs cannot be read either.
+    QFile::remove(HistoryStore::url());
+    QFile::remove(input::CapabilityStore::defaultPath());
+    ASSERT_TRUE(QDir().mkpath(HistoryStore::url()));
+    store = std::make_unique<input::CapabilityStore>();
+    services.reset(new input::TextAccessServices{ax, clipboard, *restore, keys, modifiers, frontmost, *store});
+    launch();
+    EXPECT_EQ(hud().model().subtitle, QStringLiteral("history.json could not be read and is kept as it was."));
 }
 
 TEST_F(TriggerHandlingTest, BrokenDocumentsAreToldAtLaunchAndReloadAndKeptAsTheyWere)

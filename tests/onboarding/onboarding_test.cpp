@@ -116,17 +116,18 @@ TEST_F(OnboardingTest, LaterPutsOffHidesAndForgetsTheResumeStep)
     UserDefaults::setValue(Key::onboardingResumeStep, 4);
     open();
     ASSERT_TRUE(OnboardingWindow::isTryStepShowing);
-    QWidget *const shown = window();
+    const QPointer<QWidget> shown = window();
     view().laterButton()->click();
     EXPECT_TRUE(UserDefaults::boolean(Key::onboardingSnoozed));
     EXPECT_FALSE(storedStep());
     EXPECT_FALSE(OnboardingWindow::isTryStepShowing);
-    EXPECT_FALSE(window()->isVisible());
+    EXPECT_EQ(window(), nullptr);
     EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(waitFor([&] { return shown.isNull(); })) << "the closed window gives its memory back";
 
-    // Shown again: the same window on the same page; the step is stored again only at the next page change.
+    // Shown again: a new window on the same page; the step is stored again only at the next page change.
     controller->show();
-    EXPECT_EQ(window(), shown);
+    ASSERT_NE(window(), nullptr);
     EXPECT_TRUE(window()->isVisible());
     EXPECT_EQ(page(), 4);
     EXPECT_TRUE(OnboardingWindow::isTryStepShowing);
@@ -154,7 +155,7 @@ TEST_F(OnboardingTest, TheCloseButtonLeavesThePostponementAsItWas)
             UserDefaults::remove(Key::onboardingSnoozed);
         open();
         window()->close();
-        EXPECT_FALSE(window()->isVisible());
+        EXPECT_EQ(window(), nullptr);
         EXPECT_EQ(UserDefaults::contains(Key::onboardingSnoozed), before.has_value());
         if (before) {
             EXPECT_EQ(UserDefaults::boolean(Key::onboardingSnoozed), *before);
@@ -196,7 +197,7 @@ TEST_F(OnboardingTest, DoneSavesTheStoreRegistersTheLoginItemAndEndsThePostponem
     EXPECT_TRUE(onDisk.byID(added.id).has_value());
     EXPECT_FALSE(UserDefaults::boolean(Key::onboardingSnoozed));
     EXPECT_TRUE(UserDefaults::contains(Key::onboardingSnoozed));
-    EXPECT_FALSE(window()->isVisible());
+    EXPECT_EQ(window(), nullptr);
     EXPECT_FALSE(storedStep());
     EXPECT_EQ(closes, 1);
 
@@ -223,7 +224,7 @@ TEST_F(OnboardingTest, DoneFinishesWhenTheLoginItemCannotBeRegistered)
     onDisk.load();
     EXPECT_TRUE(onDisk.byID(added.id).has_value());
     EXPECT_FALSE(UserDefaults::boolean(Key::onboardingSnoozed));
-    EXPECT_FALSE(window()->isVisible());
+    EXPECT_EQ(window(), nullptr);
 }
 
 TEST_F(OnboardingTest, ShowingAgainReloadsOnlyAStoreWithoutUnsavedEdits)

@@ -31,10 +31,12 @@ TEST_F(UserDefaultsTest, TheFileIsWrittenOnlyWhenAValueChanges)
     UserDefaults::setValue(DefaultsKey::language, QStringLiteral("en"));
     EXPECT_EQ(UserDefaults::string(DefaultsKey::language), QStringLiteral("en"));
     EXPECT_TRUE(readFile(UserDefaults::filePath()).contains("someday=1")) << "unknown keys stay";
-    EXPECT_FALSE(QFile::exists(UserDefaults::filePath() + ".broken"));
+    EXPECT_EQ(readFile(UserDefaults::filePath() + ".broken"), handWritten) << "the comment is kept aside";
+    UserDefaults::setValue(DefaultsKey::language, QStringLiteral("vi"));
+    EXPECT_FALSE(QFile::exists(UserDefaults::filePath() + ".broken.2")) << "a file we wrote is not kept again";
 }
 
-TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsKeptBeforeTheFirstWrite)
+TEST_F(UserDefaultsTest, AFileThatARewriteWouldLoseIsKeptBeforeTheFirstWrite)
 {
     using namespace platform;
     struct Case {
@@ -44,6 +46,8 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsKeptBeforeTheFirstWrite)
     const Case cases[] = {
         {"unparsable", "[General\nlanguage=vi\n\"unterminated=\n"},
         {"too large", "[General]\nlanguage=vi\nfiller=" + QByteArray(2 * 1024 * 1024, 'x') + "\n"},
+        {"a comment", "[General]\n# dark at night\nlanguage=vi\n"},
+        {"JSON-shaped", "{\n  \"language\": \"vi\",\n  \"appearance\": \"light\"\n}\n"},
     };
     for (const Case &c : cases) {
         QFile::remove(UserDefaults::filePath() + ".broken");

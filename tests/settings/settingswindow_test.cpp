@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
+
 using settings::SettingsNav;
 using settings::SettingsWindow;
 
@@ -187,6 +189,30 @@ TEST_F(SettingsWindowTest, OpensAtTheChosenTabAndKeepsItsWindow)
     EXPECT_EQ(m_window->nav().section(), SettingsNav::general);
 }
 
+TEST_F(SettingsWindowTest, AClosedWindowGivesItsMemoryBackAndReopensOnItsTab)
+{
+    const std::pair<const char *, std::function<void()>> closes[] = {
+        {"title bar", [&] { window()->close(); }},
+        {"Close button", [&] { m_window->requestClose(); }},
+    };
+    for (const auto &[label, close] : closes) {
+        SCOPED_TRACE(label);
+        m_window->show(SettingsNav::plan);
+        const QPointer<QWidget> shown = window();
+        close();
+        EXPECT_EQ(window(), nullptr);
+        EXPECT_TRUE(waitFor([&] { return shown.isNull(); }));
+
+        m_window->show();
+        ASSERT_NE(window(), nullptr);
+        auto *switcher = window()->findChild<design::SectionSwitcher *>();
+        ASSERT_NE(switcher, nullptr);
+        EXPECT_EQ(switcher->selectedIndex(), SettingsNav::plan);
+        EXPECT_TRUE(visibleTexts().contains(QStringLiteral("Plan")));
+        window()->close();
+    }
+}
+
 TEST_F(SettingsWindowTest, ShowReloadsAStoreWithoutEditsAndKeepsOneWithEdits)
 {
     m_window->show();
@@ -287,7 +313,7 @@ TEST_F(SettingsWindowTest, ClosingWithUnsavedEditsAsksSaveDontSaveOrCancel)
     // Don't save: the window hides, the edits go, the files stay.
     window()->close();
     click(question(), QStringLiteral("Don't save"));
-    EXPECT_TRUE(waitFor([&] { return !window()->isVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return !window(); }));
     EXPECT_FALSE(store().isDirty());
     EXPECT_EQ(store().presets(), saved);
 
@@ -296,7 +322,7 @@ TEST_F(SettingsWindowTest, ClosingWithUnsavedEditsAsksSaveDontSaveOrCancel)
     store().addPreset();
     m_window->requestClose();
     click(question(), QStringLiteral("Save"));
-    EXPECT_TRUE(waitFor([&] { return !window()->isVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return !window(); }));
     EXPECT_FALSE(store().isDirty());
     PresetStore onDisk;
     onDisk.load();
