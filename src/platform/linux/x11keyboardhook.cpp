@@ -272,17 +272,16 @@ private:
     // Brings the grabs in line with what the main thread asked for; true while a wanted keyboard grab failed.
     bool applyCommands()
     {
-        std::vector<KeyCombo> combos;
-        bool combosChanged, wantExclusive;
+        std::optional<std::vector<KeyCombo>> combos;
+        bool wantExclusive;
         {
             std::lock_guard lock(m_mutex);
-            combosChanged = std::exchange(m_combosChanged, false);
-            combos = m_wantedCombos;
+            if (std::exchange(m_combosChanged, false))
+                combos = m_wantedCombos;
             wantExclusive = m_wantExclusive;
         }
-        if (combosChanged || m_firstPass)
-            grabCombos(combos);
-        m_firstPass = false;
+        if (combos)
+            grabCombos(*combos);
         bool waiting = false;
         if (wantExclusive) {
             m_releaseWait.reset();
@@ -408,6 +407,10 @@ private:
         }
         // A grabbed key is decided when the grab delivers it.
         if (!press || synthetic || m_exclusiveActive || isGrabbed(keycode))
+            return;
+        // The first key after a modifier change ends a tap or marks a held modifier as used; the ones after it
+        // cannot change what a trigger waits for, and typing does not wake the main thread for each.
+        if (std::exchange(m_keySinceModifierChange, true))
             return;
         observe({KeyEvent::Type::keyDown, *mac, flags(), displayTime(time)});
     }
@@ -560,8 +563,15 @@ private:
         return result;
     }
 
+    void noteModifierChange(const KeyEvent &event)
+    {
+        if (event.type == KeyEvent::Type::flagsChanged)
+            m_keySinceModifierChange = false;
+    }
+
     void observe(const KeyEvent &event)
     {
+        noteModifierChange(event);
         QMetaObject::invokeMethod(
             &m_hook.m_context,
             [hook = &m_hook, alive = m_alive, event] {
@@ -574,6 +584,7 @@ private:
     // Asks the main thread and waits; a main thread that does not answer in time lets the key pass.
     Verdict decide(const KeyEvent &event)
     {
+        noteModifierChange(event);
         auto pending = std::make_shared<PendingVerdict>();
         QMetaObject::invokeMethod(
             &m_hook.m_context,
@@ -623,11 +634,11 @@ private:
 
     std::mutex m_mutex;   // guards the three wanted values below
     std::vector<KeyCombo> m_wantedCombos;
-    bool m_combosChanged = false;
+    bool m_combosChanged = true;   // the first pass grabs them
     bool m_wantExclusive = false;
 
     // Worker thread only.
-    bool m_firstPass = true;
+    bool m_keySinceModifierChange = false;   // a plain key was reported since the last modifier change
     bool m_exclusiveActive = false;
     bool m_grabFailureLogged = false;
     std::vector<Grab> m_grabs;
