@@ -35,11 +35,14 @@ protected:
     void mousePressEvent(QMouseEvent *) override { ++presses; }
 };
 
+// Clicks as a hand does, arriving from beside the point: the server finds the window under a resting pointer
+// again only when something moves or maps, so a shape changed under it would still catch the click.
 void clickAt(const QPoint &global)
 {
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(global.x()),
-                                                   QString::number(global.y()), QStringLiteral("click"),
-                                                   QStringLiteral("1")});
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(global.x() - 5), QString::number(global.y()),
+                       QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+                       QStringLiteral("click"), QStringLiteral("1")});
 }
 
 // Whether a click at `global` passes the window: the input shape of its top-level window (the frame a window
