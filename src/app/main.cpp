@@ -11,6 +11,8 @@
 #include "platform/linux/qtclipboard.h"
 #include "platform/linux/tesseractrecognizer.h"
 #include "platform/linux/terminationsignal.h"
+#include "platform/linux/x11connection.h"
+#include "platform/linux/x11displayloss.h"
 #include "platform/linux/x11frontmostapp.h"
 #include "platform/linux/x11globalhotkey.h"
 #include "platform/linux/x11keyboardhook.h"
@@ -43,9 +45,10 @@ struct LinuxServices {
     platform::AtspiAccessibility accessibility;
     platform::QtClipboard clipboard;
     input::ClipboardRestore clipboardRestore{clipboard};
-    platform::X11KeySender keys{marker};
-    platform::X11ModifierState modifiers;
-    platform::X11FrontmostApp frontmost;
+    platform::X11Connection display;   // shared by the services that only ask the display or post to it
+    platform::X11KeySender keys{marker, display};
+    platform::X11ModifierState modifiers{display};
+    platform::X11FrontmostApp frontmost{display};
     input::CapabilityStore capabilities;
     input::TextAccessServices textAccess{accessibility, clipboard, clipboardRestore, keys, modifiers, frontmost,
                                          capabilities};
@@ -107,6 +110,9 @@ int main(int argc, char **argv)
     platform::TerminationSignal termination([&controller] { controller.terminate(); });
     if (const QString hudLog = qEnvironmentVariable("TAVRENIX_HUD_LOG"); !hudLog.isEmpty())
         logHudMessagesTo(hudLog);
+
+    // The X server going away (logout) ends the session: the hook lets go of its connection and watchdog first.
+    platform::X11DisplayLossGuard displayLoss([&services] { services.keyboardHook.stop(); });
 
     QTimer::singleShot(0, &controller, &app::AppController::launch);
     if (!link.isEmpty())

@@ -105,6 +105,8 @@ Verdict TriggerEngine::handle(const KeyEvent &event)
             Qt::QueuedConnection);
         return Verdict::swallow;
     }
+    if (event.type == KeyEvent::Type::keyDown && changesNothing(event))
+        return Verdict::pass;
     const auto front = frontmostApp ? frontmostApp() : std::nullopt;
     if (front && platform::isOwnApplication(*front) && !(acceptsSelfEvents && acceptsSelfEvents()))
         return Verdict::pass;
@@ -227,6 +229,19 @@ const KeyBinding *TriggerEngine::firstBinding(Match match) const
             return &binding;
     }
     return nullptr;
+}
+
+// Most keys are plain typing: with no leader armed, no modifier press or tap for them to spoil and no
+// combination of any scope they could be, they change nothing, whichever application is in front.
+bool TriggerEngine::changesNothing(const KeyEvent &event) const
+{
+    if (m_armed || !m_modDown.empty() || !m_lastTapAt.empty() || (event.keyCode == escapeKey && m_cancelHandler))
+        return false;
+    const quint64 mods = event.flags & platform::KeyCodes::modifierFlags;
+    return std::none_of(m_bindings.begin(), m_bindings.end(), [&](const KeyBinding &binding) {
+        const auto *combo = binding.trigger.as<Trigger::KeyCombo>();
+        return binding.enabled && combo && combo->key == event.keyCode && flags(combo->mods) == mods;
+    });
 }
 
 const KeyBinding *TriggerEngine::holdBinding(quint16 keyCode) const

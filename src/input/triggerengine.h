@@ -76,6 +76,7 @@ private:
     const KeyBinding *holdBinding(quint16 keyCode) const;
     const KeyBinding *doubleTapBinding(quint16 keyCode) const;
     const KeyBinding *comboBinding(quint16 keyCode, quint64 mods) const;
+    bool changesNothing(const platform::KeyEvent &event) const;
     template <class Match>
     const KeyBinding *firstBinding(Match match) const;
     void activate(const KeyBinding &binding);

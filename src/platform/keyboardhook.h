@@ -30,7 +30,9 @@ enum class Verdict { pass, swallow };
 
 /// Watches the keyboard of every application and holds back the keys the handler swallows. A key can be
 /// held back only while it is a listed combination or the hook is exclusive; every other event is only
-/// observed (the handler's verdict is ignored). Main thread unless a method says otherwise.
+/// observed (the handler's verdict is ignored). Of observed key presses with no modifier change between them,
+/// only the first is reported: the others cannot change what a trigger waits for. Main thread unless a method
+/// says otherwise.
 class KeyboardHook {
 public:
     using Handler = std::function<Verdict(const KeyEvent &)>;

@@ -713,3 +713,30 @@ TEST_F(EndToEndX11, QuitAndTheSessionEndingLeaveTheClipboardToTheManagerAndFreeT
 }
 
 } // namespace
+
+// The X server going away under the running application (the session ended) ends it cleanly: exit code 0,
+// its keyboard watchdog gone with it.
+TEST_F(EndToEndX11, TheDisplayGoingAwayEndsTheApplicationCleanly)
+{
+    QProcess display;
+    display.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+    QByteArray number;
+    ASSERT_TRUE(waitFor([&] {
+        number += display.readAllStandardOutput();
+        return number.contains('\n');
+    }, deadline));
+    const auto app = launchApp({{QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed())}});
+    const qint64 appPid = app->process().processId();
+    QList<qint64> watchdogs;
+    ASSERT_TRUE(waitFor([&] {
+        watchdogs = childrenNamed(appPid, QStringLiteral("tavrenix-keyboard-watchdog"));
+        return !watchdogs.isEmpty();
+    }, deadline));
+
+    display.terminate();
+    ASSERT_TRUE(waitFor([&] { return app->process().state() == QProcess::NotRunning; }, deadline));
+    EXPECT_EQ(app->process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app->process().exitCode(), 0);
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(watchdogs.first())); }, deadline));
+    EXPECT_TRUE(waitFor([&] { return display.state() == QProcess::NotRunning; }, deadline));
+}

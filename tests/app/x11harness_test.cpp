@@ -1,11 +1,16 @@
 #include "support/waitfor.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
 
 TEST(X11Harness, XdotoolTypesIntoAFocusedQtField)
 {
@@ -21,4 +26,19 @@ TEST(X11Harness, XdotoolTypesIntoAFocusedQtField)
     waitFor([&] { return field.text() == QLatin1String("hello"); });
     xdotool.waitForFinished(5000);
     EXPECT_EQ(field.text(), QStringLiteral("hello"));
+}
+
+// Every program of a test (the window manager, text fields, the application) writes into a home of the test's
+// own, never into the account's.
+TEST(X11Harness, EveryProgramHasATemporaryHome)
+{
+    const QString home = qEnvironmentVariable("HOME");
+    const passwd *account = getpwuid(getuid());
+    ASSERT_NE(account, nullptr);
+    EXPECT_NE(QDir(home).canonicalPath(), QDir(QString::fromLocal8Bit(account->pw_dir)).canonicalPath());
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+        EXPECT_TRUE(qEnvironmentVariable(name).startsWith(home + QLatin1Char('/'))) << name;
+    EXPECT_TRUE(waitFor([] {
+        return QFileInfo::exists(qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/openbox/openbox.log"));
+    })) << "the window manager keeps its log in the test's home";
 }

@@ -7,6 +7,7 @@
 #include "model/config.h"
 #include "platform/fake/fakekeyboardhook.h"
 #include "platform/keycodes.h"
+#include "platform/linux/x11connection.h"
 #include "platform/linux/x11frontmostapp.h"
 
 #include <QCoreApplication>
@@ -102,7 +103,8 @@ int main(int argc, char **argv)
     waited.start();
     while (!client.readAllStandardOutput().contains("ready") && waited.elapsed() < 30000)
         client.waitForReadyRead(100);
-    platform::X11FrontmostApp apps;
+    platform::X11Connection display;
+    platform::X11FrontmostApp apps{display};
     frontmost = &apps;
     const auto front = apps.frontmost();
     if (!front || front->pid != client.processId()) {

@@ -7,6 +7,7 @@
 #include "model/language.h"
 #include "platform/linux/atspiaccessibility.h"
 #include "platform/linux/qtclipboard.h"
+#include "platform/linux/x11connection.h"
 #include "platform/linux/x11frontmostapp.h"
 #include "platform/linux/x11keysender.h"
 #include "platform/linux/x11modifierstate.h"
@@ -139,9 +140,10 @@ protected:
     platform::QtClipboard clipboard;
     input::ClipboardRestore restore{clipboard};
     platform::SyntheticEventMarker marker;
-    platform::X11KeySender keys{marker};
-    platform::X11ModifierState modifiers;
-    platform::X11FrontmostApp frontmost;
+    platform::X11Connection display;
+    platform::X11KeySender keys{marker, display};
+    platform::X11ModifierState modifiers{display};
+    platform::X11FrontmostApp frontmost{display};
     input::CapabilityStore store{path(QStringLiteral("app-capabilities.json"))};
     input::TextAccessServices services{ax, clipboard, restore, keys, modifiers, frontmost, store};
     input::CaptureDiagnostics diagnostics;

@@ -442,3 +442,29 @@ TEST_F(TriggerEngineTest, TapsAreTimedByTheEventsOwnTime)
     QCoreApplication::processEvents();
     EXPECT_EQ(events, std::vector<TriggerEvent>{TriggerEvent::palette()});
 }
+
+// Plain typing asks nothing of the display: the frontmost application is asked only for a key that could change
+// what a trigger waits for.
+TEST_F(TriggerEngineTest, OnlyAKeyThatCouldMatterAsksForTheFrontmostApplication)
+{
+    int asked = 0;
+    engine.frontmostApp = [&] {
+        ++asked;
+        return std::optional<platform::RunningApp>();
+    };
+    engine.setBindings({ctrlAltK});
+    const struct {
+        const char *name;
+        std::vector<Step> steps;
+        int asks;
+    } cases[] = {
+        {"plain typing", {key(kA, Verdict::pass), key(kJ, Verdict::pass)}, 0},
+        {"a bound combination", pressCtrlAltK, 5},
+        {"a key after a modifier went up", {down(lShift), up(lShift), key(kA, Verdict::pass), key(kJ, Verdict::pass)}, 3},
+    };
+    for (const auto &c : cases) {
+        asked = 0;
+        run(c.steps, c.name);
+        EXPECT_EQ(asked, c.asks) << c.name;
+    }
+}

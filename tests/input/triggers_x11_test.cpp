@@ -4,6 +4,7 @@
 #include "input/triggerengine.h"
 #include "input/triggerrecorder.h"
 #include "platform/keycodes.h"
+#include "platform/linux/x11connection.h"
 #include "platform/linux/x11frontmostapp.h"
 #include "platform/linux/x11globalhotkey.h"
 #include "platform/linux/x11keyboardhook.h"
@@ -19,11 +20,15 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform::KeyCodes;
 
@@ -119,6 +124,7 @@ protected:
     QLineEdit field;
     KeyLog keys;
     platform::SyntheticEventMarker marker;
+    platform::X11Connection display;
     platform::X11KeyboardHook hook{marker};
     input::SteadyTriggerClock clock;
     input::TriggerEngine engine{hook, clock};
@@ -137,6 +143,33 @@ TEST_F(TriggersX11Test, BoundComboIsSwallowedAndUnboundOneReachesTheField)
     EXPECT_TRUE(waitFor([&] { return keys.contains(Qt::Key_J, Qt::ControlModifier | Qt::AltModifier); }));
     EXPECT_FALSE(keys.contains(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier));
     EXPECT_EQ(events.size(), 1u);
+}
+
+// A swallowed combination keeps its key's release from the field too, in whichever order the keys come up;
+// the modifiers' releases still reach it.
+TEST_F(TriggersX11Test, SwallowedComboKeepsItsReleaseAndPassesTheModifiersReleases)
+{
+    engine.setBindings({binding("fix", Trigger::keyCombo(kK, {ModifierKind::control, ModifierKind::option}),
+                                TriggerAction::runPreset("fix"))});
+    const QList<QStringList> orders = {
+        {"key", "ctrl+alt+k"},
+        {"keydown", "ctrl", "keydown", "alt", "keydown", "k", "keyup", "ctrl", "keyup", "alt", "keyup", "k"},
+    };
+    for (const QStringList &order : orders) {
+        SCOPED_TRACE(order.join(' ').toStdString());
+        events.clear();
+        keys.presses.clear();
+        keys.releases.clear();
+        xdotoolServingEvents(order);
+        EXPECT_TRUE(waitForEvents({TriggerEvent::preset("fix", TextSource::selection)}));
+        EXPECT_TRUE(waitFor([&] { return keys.releases.contains(Qt::Key_Control) && keys.releases.contains(Qt::Key_Alt); }));
+        EXPECT_TRUE(waitFor([&] { return !hook.holdsKeyboard(); }));
+        // A key typed afterwards arrives after anything of the combination that could still come.
+        xdotoolServingEvents({"key", "j"});
+        EXPECT_TRUE(waitFor([&] { return keys.releases.contains(Qt::Key_J); }));
+        EXPECT_FALSE(keys.pressed(Qt::Key_K));
+        EXPECT_FALSE(keys.releases.contains(Qt::Key_K));
+    }
 }
 
 TEST_F(TriggersX11Test, GrabbedComboOutOfScopeIsReplayedToTheField)
@@ -198,7 +231,7 @@ TEST_F(TriggersX11Test, LeaderTimesOut)
 TEST_F(TriggersX11Test, OurOwnSyntheticChordPassesUntouched)
 {
     engine.setBindings({binding("copy", Trigger::keyCombo(kC, {ModifierKind::control}), TriggerAction::runPreset("copy"))});
-    platform::X11KeySender sender(marker);
+    platform::X11KeySender sender(marker, display);
     ASSERT_TRUE(sender.postChord(kC, controlFlag));
     EXPECT_TRUE(waitFor([&] { return keys.contains(Qt::Key_C, Qt::ControlModifier); }));
     EXPECT_TRUE(waitForEvents({}));
@@ -212,7 +245,7 @@ TEST_F(TriggersX11Test, OurOwnSyntheticChordPassesUntouched)
 
 TEST_F(TriggersX11Test, SyntheticChordPausesBetweenItsEvents)
 {
-    platform::X11KeySender sender(marker);
+    platform::X11KeySender sender(marker, display);
     keys.times.clear();
     QElapsedTimer posting;
     posting.start();
@@ -317,7 +350,7 @@ TEST_F(TriggersX11Test, WhileHoldArmedOnlyTheChordIsKeptAndEveryOtherKeyReachesT
 
 TEST_F(TriggersX11Test, ShortcutWhileOurOwnWindowIsInFrontReachesThatWindow)
 {
-    platform::X11FrontmostApp frontmost;
+    platform::X11FrontmostApp frontmost{display};
     engine.frontmostApp = [&] { return frontmost.frontmost(); };
     const auto forget = qScopeGuard([&] { engine.frontmostApp = nullptr; });
     engine.setBindings({binding("fix", Trigger::keyCombo(kK, {ModifierKind::control, ModifierKind::option}),
@@ -353,10 +386,9 @@ TEST_F(TriggersX11Test, StalledMainThreadDropsTheLeaderAndAChordKeyIsOnlyTyped)
 // within about a second, while still stopped; when it runs again its leader has ended and a fresh hook works.
 class StoppedHookTest : public TriggersX11Test {
 protected:
-    void startHolder()
+    void startHolder(const QString &program = QStringLiteral(TVX_HOOK_HOLDER))
     {
-        holder = std::make_unique<ChildProcess>(QStringLiteral(TVX_HOOK_HOLDER), QStringList(),
-                                                QProcessEnvironment::systemEnvironment());
+        holder = std::make_unique<ChildProcess>(program, QStringList(), QProcessEnvironment::systemEnvironment());
         ASSERT_TRUE(waitFor([&] { return holder->lines().contains("ready"); }));
     }
     int count(const char *line) const { return int(holder->lines().count(QString::fromLatin1(line))); }
@@ -407,4 +439,38 @@ TEST_F(StoppedHookTest, StoppedAndThenAGrabbedCombinationPressed)
         xdotoolServingEvents({"key", "ctrl+alt+k"});
         return waitFor([&] { return count("preset") >= 1; }, std::chrono::milliseconds(500));
     }));
+}
+
+// The process stops on a grabbed combination before the watchdog it just started listens: the watchdog still
+// frees the keyboard, from what it finds when it starts. A copy of the holder finds, beside it, a stand-in
+// that starts the real watchdog only when told.
+TEST_F(StoppedHookTest, StoppedOnAGrabbedCombinationBeforeItsWatchdogListens)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString copy = folder.filePath(QStringLiteral("tvx_test_hookholder"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TVX_HOOK_HOLDER), copy));
+    const QString go = folder.filePath(QStringLiteral("go"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(go).constData(), 0600), 0);
+    QFile standIn(folder.filePath(QStringLiteral("tavrenix-keyboard-watchdog")));
+    ASSERT_TRUE(standIn.open(QIODevice::WriteOnly));
+    // Opened for reading and writing, the pipe never blocks the open; the wait is bounded however the test ends.
+    standIn.write(QStringLiteral("#!/bin/bash\nread -r -t 120 _ <> '%1'\nexec '%2' \"$@\"\n")
+                      .arg(go, QStringLiteral(TVX_KEYBOARD_WATCHDOG)).toUtf8());
+    standIn.close();
+    ASSERT_TRUE(standIn.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+    ASSERT_NO_FATAL_FAILURE(startHolder(copy));
+    ASSERT_NO_FATAL_FAILURE(stop());
+    const auto guard = qScopeGuard([&] { resume(); });
+    xdotoolServingEvents({"key", "ctrl+alt+k"});
+    const QByteArray goPath = QFile::encodeName(go);
+    ASSERT_TRUE(waitFor([&] {
+        const int fd = ::open(goPath.constData(), O_WRONLY | O_NONBLOCK);
+        const bool told = fd >= 0 && ::write(fd, "go\n", 3) == 3;
+        if (fd >= 0)
+            ::close(fd);
+        return told;
+    }));
+    expectTypingReachesFieldWhileStopped(QStringLiteral("xyz"));
 }

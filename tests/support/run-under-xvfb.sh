@@ -68,6 +68,11 @@ export DISPLAY=":$(head -n1 "$dir/display")"
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$dir/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# A home of their own for every process of the test: openbox, GTK and dconf write there, not into the real one.
+export HOME="$dir/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share" \
+       XDG_STATE_HOME="$HOME/.local/state"
+mkdir -m 700 "$HOME"
 
 if [ "$atspi" = 1 ]; then
   dbus-daemon --session --nofork --nopidfile --address="unix:path=$dir/bus" >/dev/null 2>&1 &

@@ -11,8 +11,11 @@
 //   - the hook holds the keyboard and its heartbeat has been silent for a second, or
 //   - a second after a key press, the hook's process is stopped and some client holds the keyboard (a key
 //     the hook grabs passively froze it while the process could not answer); while the process stays
-//     stopped, it looks again every second.
+//     stopped, it looks again every second;
+//   - right after it starts, the hook's process is stopped and some client holds the keyboard (the process
+//     stopped on a grabbed key before this watchdog was listening).
 // It then exits; the application notices the lost connection and starts a fresh hook with a fresh watchdog.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
@@ -58,6 +61,20 @@ bool keyboardGrabbed(Display *display, Time serverTime)
     return status == AlreadyGrabbed || status == GrabFrozen;
 }
 
+// The server's time now: the time stamp of a property change on a window of our own, never mapped.
+Time currentServerTime(Display *display)
+{
+    const Window window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, CopyFromParent, InputOnly,
+                                        CopyFromParent, 0, nullptr);
+    XSelectInput(display, window, PropertyChangeMask);
+    const Atom property = XInternAtom(display, "TAVRENIX_WATCHDOG_TIME", False);
+    XChangeProperty(display, window, property, XA_STRING, 8, PropModeReplace, nullptr, 0);
+    XEvent event;
+    XWindowEvent(display, window, PropertyChangeMask, &event);
+    XDestroyWindow(display, window);
+    return event.xproperty.time;
+}
+
 int timeoutMs(std::optional<Clock::time_point> due)
 {
     if (!due)
@@ -77,6 +94,9 @@ int main(int argc, char **argv)
     Display *display = XOpenDisplay(nullptr);
     if (!display || hookResource == 0)
         return 1;
+    // The display going away (the session ended) takes the hook's grabs with it: nothing left to guard.
+    XSetIOErrorHandler([](Display *) { return 0; });
+    XSetIOErrorExitHandler(display, [](Display *, void *) { std::_Exit(0); }, nullptr);
     int xiOpcode, event, error;
     int major = 2, minor = 2;
     if (!XQueryExtension(display, "XInputExtension", &xiOpcode, &event, &error)
@@ -89,8 +109,9 @@ int main(int argc, char **argv)
     XFlush(display);
 
     std::optional<Clock::time_point> heartbeatDue;   // set while the hook says it holds the keyboard
-    std::optional<Clock::time_point> probeDue;       // a second after the last key press
-    Time lastPressTime = 0;
+    // A second after the last key press; at once on start, for a press that came before we listened.
+    std::optional<Clock::time_point> probeDue = Clock::now();
+    Time lastPressTime = currentServerTime(display);
     for (;;) {
         const int heartbeatWait = timeoutMs(heartbeatDue);
         const int probeWait = timeoutMs(probeDue);

@@ -1,5 +1,6 @@
 #include "x11frontmostapp.h"
 
+#include "x11connection.h"
 #include "x11errortrap.h"
 
 #include <QDir>
@@ -70,21 +71,16 @@ std::optional<QString> desktopEntryName(const std::optional<QString> &id, const 
     return std::nullopt;
 }
 
-X11FrontmostApp::X11FrontmostApp() : m_display(XOpenDisplay(nullptr))
+X11FrontmostApp::X11FrontmostApp(X11Connection &connection)
+    : m_connection(connection), m_display(connection.display())
 {
-    if (!m_display)
+    const auto lock = m_connection.lock();
+    if (!m_connection.usable())
         return;
-    X11ErrorTrap::install();
     m_activeWindowAtom = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
     // The window manager announces every change of the active window on the root: the answer is kept until then.
     XSelectInput(m_display, DefaultRootWindow(m_display), PropertyChangeMask);
     XFlush(m_display);
-}
-
-X11FrontmostApp::~X11FrontmostApp()
-{
-    if (m_display)
-        XCloseDisplay(m_display);
 }
 
 unsigned long X11FrontmostApp::activeWindow()
@@ -155,8 +151,8 @@ bool X11FrontmostApp::activeWindowChanged()
 
 std::optional<RunningApp> X11FrontmostApp::frontmost()
 {
-    QMutexLocker lock(&m_mutex);
-    if (!m_display)
+    const auto lock = m_connection.lock();
+    if (!m_connection.usable())
         return std::nullopt;
     if (activeWindowChanged() || !m_cached)
         m_cached = readFrontmost();
@@ -200,8 +196,8 @@ std::optional<RunningApp> X11FrontmostApp::readFrontmost()
 
 std::optional<QString> X11FrontmostApp::activeWindowTitle(qint64 pid)
 {
-    QMutexLocker lock(&m_mutex);
-    if (!m_display)
+    const auto lock = m_connection.lock();
+    if (!m_connection.usable())
         return std::nullopt;
     X11ErrorTrap trap(m_display);
     const Window window = activeWindow();

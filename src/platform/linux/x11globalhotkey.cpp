@@ -2,6 +2,7 @@
 
 #include "platform/keycodes.h"
 #include "platform/log.h"
+#include "x11connection.h"
 #include "x11errortrap.h"
 
 #include <QMetaObject>
@@ -24,8 +25,9 @@ constexpr unsigned lockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask}
 
 class X11GlobalHotKey::Listener {
 public:
-    Listener(X11GlobalHotKey &owner, Display *display, unsigned keycode, unsigned state)
-        : m_owner(owner), m_display(display), m_keycode(keycode), m_state(state),
+    Listener(X11GlobalHotKey &owner, std::unique_ptr<X11Connection> connection, unsigned keycode, unsigned state)
+        : m_owner(owner), m_connection(std::move(connection)), m_display(m_connection->display()), m_keycode(keycode),
+          m_state(state),
           m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     {
         m_thread = std::thread([this] { run(); });
@@ -37,17 +39,18 @@ public:
         const uint64_t one = 1;
         [[maybe_unused]] auto written = write(m_wakeFd, &one, sizeof one);
         m_thread.join();
-        const Window root = DefaultRootWindow(m_display);
-        for (unsigned variant : lockVariants)
-            XUngrabKey(m_display, int(m_keycode), m_state | variant, root);
-        XCloseDisplay(m_display);
+        if (!m_connection->lost()) {
+            const Window root = DefaultRootWindow(m_display);
+            for (unsigned variant : lockVariants)
+                XUngrabKey(m_display, int(m_keycode), m_state | variant, root);
+        }
         close(m_wakeFd);
     }
 
 private:
     void run()
     {
-        while (!m_stopping) {
+        while (!m_stopping && !m_connection->lost()) {
             if (XPending(m_display) > 0) {
                 XEvent event;
                 XNextEvent(m_display, &event);
@@ -70,6 +73,7 @@ private:
     }
 
     X11GlobalHotKey &m_owner;
+    const std::unique_ptr<X11Connection> m_connection;
     Display *const m_display;
     const unsigned m_keycode;
     const unsigned m_state;
@@ -89,8 +93,8 @@ bool X11GlobalHotKey::install(quint16 keyCode, quint64 modifierFlags, std::funct
     const auto keycode = KeyCodes::x11FromMac(keyCode);
     if (!keycode)
         return false;
-    X11ErrorTrap::install();
-    Display *display = XOpenDisplay(nullptr);
+    auto connection = std::make_unique<X11Connection>();
+    Display *display = connection->display();
     if (!display)
         return false;
     const unsigned state = KeyCodes::x11StateFromMacFlags(modifierFlags);
@@ -104,10 +108,9 @@ bool X11GlobalHotKey::install(quint16 keyCode, quint64 modifierFlags, std::funct
     }
     if (refused) {
         log(QStringLiteral("phím tắt cứu hộ đã bị chương trình khác chiếm"));
-        XCloseDisplay(display);
         return false;
     }
-    m_listener = std::make_unique<Listener>(*this, display, *keycode, state);
+    m_listener = std::make_unique<Listener>(*this, std::move(connection), *keycode, state);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/keycodes.h"
 #include "platform/log.h"
 #include "platform/syntheticeventmarker.h"
+#include "x11connection.h"
 #include "x11errortrap.h"
 
 #include <QCoreApplication>
@@ -73,14 +74,12 @@ bool hasHookExtensions(Display *display, int *xiOpcode)
 }
 
 // A connection with XTEST and XInput 2.2, or null.
-Display *openHookDisplay(int *xiOpcode)
+std::unique_ptr<X11Connection> openHookConnection(int *xiOpcode)
 {
-    Display *display = XOpenDisplay(nullptr);
-    if (display && !hasHookExtensions(display, xiOpcode)) {
-        XCloseDisplay(display);
+    auto connection = std::make_unique<X11Connection>();
+    if (!connection->display() || !hasHookExtensions(connection->display(), xiOpcode))
         return nullptr;
-    }
-    return display;
+    return connection;
 }
 
 // The watchdog program: beside the application, else where the build put it.
@@ -177,13 +176,11 @@ struct PendingVerdict {
 
 class X11KeyboardHook::Worker {
 public:
-    Worker(X11KeyboardHook &hook, Display *display, int xiOpcode)
-        : m_hook(hook), m_alive(hook.m_alive), m_display(display), m_xiOpcode(xiOpcode),
-          m_root(DefaultRootWindow(display)), m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-          m_wantedCombos(hook.m_combos), m_wantExclusive(hook.m_exclusive), m_watchdog(display)
+    Worker(X11KeyboardHook &hook, std::unique_ptr<X11Connection> connection, int xiOpcode)
+        : m_hook(hook), m_alive(hook.m_alive), m_connection(std::move(connection)),
+          m_display(m_connection->display()), m_xiOpcode(xiOpcode), m_root(DefaultRootWindow(m_display)), m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+          m_wantedCombos(hook.m_combos), m_wantExclusive(hook.m_exclusive), m_watchdog(m_display)
     {
-        // A lost connection (the watchdog ended it) ends this worker instead of the process.
-        XSetIOErrorExitHandler(m_display, [](Display *, void *worker) { static_cast<Worker *>(worker)->m_lost = true; }, this);
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
         XISetMask(bits, XI_RawKeyPress);
         XISetMask(bits, XI_RawKeyRelease);
@@ -199,11 +196,6 @@ public:
         m_stopping = true;
         wake();
         m_thread.join();
-        // Xlib keeps a lost connection locked (it expected the process to end): only its socket is closed.
-        if (m_lost)
-            close(ConnectionNumber(m_display));
-        else
-            XCloseDisplay(m_display);
         close(m_wakeFd);
     }
 
@@ -241,7 +233,7 @@ private:
 
     void run()
     {
-        while (!m_stopping && !m_lost) {
+        while (!m_stopping && !m_connection->lost()) {
             const bool retrying = applyCommands();
             m_watchdog.heartbeat();
             if (XPending(m_display) > 0) {
@@ -250,7 +242,7 @@ private:
                 handle(event);
                 continue;
             }
-            if (m_lost)
+            if (m_connection->lost())
                 break;
             pollfd fds[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
             const int heartbeatMs = int(heartbeatInterval.count());
@@ -258,7 +250,7 @@ private:
             uint64_t count;
             [[maybe_unused]] auto drained = read(m_wakeFd, &count, sizeof count);
         }
-        if (m_lost) {
+        if (m_connection->lost()) {
             // The display let go of every grab with the connection; a fresh hook takes over.
             setExclusiveActive(false);
             log(QStringLiteral("mất kết nối theo dõi bàn phím; mở lại"));
@@ -280,17 +272,16 @@ private:
     // Brings the grabs in line with what the main thread asked for; true while a wanted keyboard grab failed.
     bool applyCommands()
     {
-        std::vector<KeyCombo> combos;
-        bool combosChanged, wantExclusive;
+        std::optional<std::vector<KeyCombo>> combos;
+        bool wantExclusive;
         {
             std::lock_guard lock(m_mutex);
-            combosChanged = std::exchange(m_combosChanged, false);
-            combos = m_wantedCombos;
+            if (std::exchange(m_combosChanged, false))
+                combos = m_wantedCombos;
             wantExclusive = m_wantExclusive;
         }
-        if (combosChanged || m_firstPass)
-            grabCombos(combos);
-        m_firstPass = false;
+        if (combos)
+            grabCombos(*combos);
         bool waiting = false;
         if (wantExclusive) {
             m_releaseWait.reset();
@@ -417,6 +408,10 @@ private:
         // A grabbed key is decided when the grab delivers it.
         if (!press || synthetic || m_exclusiveActive || isGrabbed(keycode))
             return;
+        // The first key after a modifier change ends a tap or marks a held modifier as used; the ones after it
+        // cannot change what a trigger waits for, and typing does not wake the main thread for each.
+        if (std::exchange(m_keySinceModifierChange, true))
+            return;
         observe({KeyEvent::Type::keyDown, *mac, flags(), displayTime(time)});
     }
 
@@ -471,25 +466,19 @@ private:
         // A key that waited while this process could not run (stopped, or debugged) may come from a connection
         // the watchdog has since ended: one round trip tells, before the key can fire anything.
         XSync(m_display, False);
-        if (m_lost)
+        if (m_connection->lost())
             return;
         const Verdict verdict = decide({KeyEvent::Type::keyDown, *mac, flags(), time});
         if (verdict == Verdict::pass || m_exclusiveActive) {
             settle(event.keycode, true, verdict);
             return;
         }
-        bool wantExclusive;
-        {
-            std::lock_guard lock(m_mutex);
-            wantExclusive = m_wantExclusive;
-        }
-        if (wantExclusive) {
-            // The key armed the leader: turn the passive grab into the keyboard grab without a gap.
-            grabKeyboard();
-            if (m_exclusiveActive) {
-                m_swallowed.insert(event.keycode);
-                return;
-            }
+        // Turn the passive grab into the keyboard grab without a gap: the key's release is kept from the
+        // application with its press, and the grab lasts while the leader the key may have armed is wanted.
+        grabKeyboard();
+        if (m_exclusiveActive) {
+            m_swallowed.insert(event.keycode);
+            return;
         }
         XAllowEvents(m_display, AsyncKeyboard, CurrentTime);
         // Without this the rest of the passive grab would keep the modifiers' releases from the application.
@@ -511,10 +500,15 @@ private:
             return;
         }
         const bool kept = m_swallowed.erase(event.keycode) > 0;
-        if (kept)
+        if (kept) {
             XAllowEvents(m_display, SyncKeyboard, CurrentTime);
-        else
-            replay();
+            return;
+        }
+        replay();
+        // A modifier let go before the kept key: the grab that replaying ended is taken again for that key's
+        // release.
+        if (!m_swallowed.empty())
+            grabKeyboard();
     }
 
     // The display's 32-bit millisecond clock, widened so that it keeps counting past its wrap.
@@ -569,8 +563,15 @@ private:
         return result;
     }
 
+    void noteModifierChange(const KeyEvent &event)
+    {
+        if (event.type == KeyEvent::Type::flagsChanged)
+            m_keySinceModifierChange = false;
+    }
+
     void observe(const KeyEvent &event)
     {
+        noteModifierChange(event);
         QMetaObject::invokeMethod(
             &m_hook.m_context,
             [hook = &m_hook, alive = m_alive, event] {
@@ -583,6 +584,7 @@ private:
     // Asks the main thread and waits; a main thread that does not answer in time lets the key pass.
     Verdict decide(const KeyEvent &event)
     {
+        noteModifierChange(event);
         auto pending = std::make_shared<PendingVerdict>();
         QMetaObject::invokeMethod(
             &m_hook.m_context,
@@ -623,20 +625,20 @@ private:
 
     X11KeyboardHook &m_hook;
     const std::shared_ptr<std::atomic<bool>> m_alive;
+    const std::unique_ptr<X11Connection> m_connection;   // lost when the watchdog ended it or the display went
     Display *const m_display;
     const int m_xiOpcode;
     const Window m_root;
     const int m_wakeFd;
     std::atomic<bool> m_stopping = false;
-    std::atomic<bool> m_lost = false;   // the display connection is gone
 
     std::mutex m_mutex;   // guards the three wanted values below
     std::vector<KeyCombo> m_wantedCombos;
-    bool m_combosChanged = false;
+    bool m_combosChanged = true;   // the first pass grabs them
     bool m_wantExclusive = false;
 
     // Worker thread only.
-    bool m_firstPass = true;
+    bool m_keySinceModifierChange = false;   // a plain key was reported since the last modifier change
     bool m_exclusiveActive = false;
     bool m_grabFailureLogged = false;
     std::vector<Grab> m_grabs;
@@ -661,20 +663,15 @@ bool X11KeyboardHook::start(Handler handler)
 {
     if (m_worker)
         return true;
-    X11ErrorTrap::install();
-    // Xlib's own handler of a lost connection ends the process; each connection's exit handler decides now
-    // (still the process's end for every connection but the hook's).
-    static std::once_flag ioHandler;
-    std::call_once(ioHandler, [] { XSetIOErrorHandler([](Display *) { return 0; }); });
     int xiOpcode = 0;
-    Display *display = openHookDisplay(&xiOpcode);
-    if (!display) {
+    auto connection = openHookConnection(&xiOpcode);
+    if (!connection) {
         log(QStringLiteral("không theo dõi được bàn phím: cần màn hình X11 có XTEST và XInput 2.2"));
         return false;
     }
     m_handler = std::move(handler);
     m_alive = std::make_shared<std::atomic<bool>>(true);
-    m_worker = std::make_unique<Worker>(*this, display, xiOpcode);
+    m_worker = std::make_unique<Worker>(*this, std::move(connection), xiOpcode);
     return true;
 }
 
@@ -693,8 +690,8 @@ void X11KeyboardHook::restart()
     // Exclusive must be asked for again: whoever wanted it hears that the grab was lost.
     m_exclusive = false;
     int xiOpcode = 0;
-    if (Display *display = openHookDisplay(&xiOpcode))
-        m_worker = std::make_unique<Worker>(*this, display, xiOpcode);
+    if (auto connection = openHookConnection(&xiOpcode))
+        m_worker = std::make_unique<Worker>(*this, std::move(connection), xiOpcode);
     else
         log(QStringLiteral("không mở lại được kết nối theo dõi bàn phím"));
     if (m_grabLost)
@@ -718,11 +715,7 @@ void X11KeyboardHook::setExclusive(bool exclusive)
 bool X11KeyboardHook::displaySupportsHook()
 {
     int xiOpcode = 0;
-    Display *display = openHookDisplay(&xiOpcode);
-    if (!display)
-        return false;
-    XCloseDisplay(display);
-    return true;
+    return openHookConnection(&xiOpcode) != nullptr;
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/keycodes.h"
 #include "platform/log.h"
 #include "platform/syntheticeventmarker.h"
+#include "x11connection.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -24,24 +25,21 @@ constexpr std::pair<quint64, quint16> modifierKeys[] = {
 
 } // namespace
 
-X11KeySender::X11KeySender(SyntheticEventMarker &marker) : m_marker(marker)
+X11KeySender::X11KeySender(SyntheticEventMarker &marker, X11Connection &connection)
+    : m_marker(marker), m_connection(connection)
 {
-    m_display = XOpenDisplay(nullptr);
-    if (!m_display) {
+    const auto lock = m_connection.lock();
+    if (!m_connection.usable()) {
         log(QStringLiteral("X11KeySender: không mở được màn hình X"));
         return;
     }
     int eventBase, errorBase, major, minor;
-    m_hasXTest = XTestQueryExtension(m_display, &eventBase, &errorBase, &major, &minor);
+    m_hasXTest = XTestQueryExtension(m_connection.display(), &eventBase, &errorBase, &major, &minor);
     if (!m_hasXTest)
         log(QStringLiteral("X11KeySender: màn hình X không có XTEST"));
 }
 
-X11KeySender::~X11KeySender()
-{
-    if (m_display)
-        XCloseDisplay(m_display);
-}
+X11KeySender::~X11KeySender() = default;
 
 bool X11KeySender::postChord(quint16 keyCode, quint64 modifierFlags)
 {
@@ -55,14 +53,23 @@ bool X11KeySender::postChord(quint16 keyCode, quint64 modifierFlags)
     }
 
     QMutexLocker lock(&m_mutex);
-    if (!m_display || !m_hasXTest)
+    if (!m_connection.display() || !m_hasXTest)
         return false;
+    Display *display = m_connection.display();
     // Each event reaches the display before the pause after it starts, so applications that poll the
     // keyboard state see every step.
-    const auto send = [this](unsigned code, bool press, std::chrono::milliseconds pause) {
-        m_marker.expect(code, press);
-        XTestFakeKeyEvent(m_display, code, press ? True : False, CurrentTime);
-        XSync(m_display, False);
+    bool sent = true;
+    const auto send = [&](unsigned code, bool press, std::chrono::milliseconds pause) {
+        {
+            const auto connectionLock = m_connection.lock();
+            if (m_connection.lost()) {
+                sent = false;
+                return;
+            }
+            m_marker.expect(code, press);
+            XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
+            XSync(display, False);
+        }
         std::this_thread::sleep_for(pause);
     };
     for (unsigned code : modifiers)
@@ -71,7 +78,7 @@ bool X11KeySender::postChord(quint16 keyCode, quint64 modifierFlags)
     send(*key, false, stepPause);
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
         send(*it, false, std::next(it) == modifiers.rend() ? finalPause : stepPause);
-    return true;
+    return sent;
 }
 
 } // namespace platform

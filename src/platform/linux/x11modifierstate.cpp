@@ -1,15 +1,17 @@
 #include "x11modifierstate.h"
 
 #include "platform/keycodes.h"
+#include "x11connection.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 namespace platform {
 
-X11ModifierState::X11ModifierState() : m_display(XOpenDisplay(nullptr))
+X11ModifierState::X11ModifierState(X11Connection &connection) : m_connection(connection)
 {
-    if (!m_display)
+    const auto lock = m_connection.lock();
+    if (!m_connection.usable())
         return;
     using namespace KeyCodes;
     const std::pair<KeySym, quint64> modifiers[] = {
@@ -20,24 +22,18 @@ X11ModifierState::X11ModifierState() : m_display(XOpenDisplay(nullptr))
         {XK_Shift_L, shiftFlag}, {XK_Shift_R, shiftFlag},
     };
     for (const auto &[keysym, flag] : modifiers) {
-        if (const KeyCode keycode = XKeysymToKeycode(m_display, keysym))
+        if (const KeyCode keycode = XKeysymToKeycode(m_connection.display(), keysym))
             m_keys.push_back({keycode, flag});
     }
 }
 
-X11ModifierState::~X11ModifierState()
-{
-    if (m_display)
-        XCloseDisplay(m_display);
-}
-
 quint64 X11ModifierState::heldModifiers()
 {
-    QMutexLocker lock(&m_mutex);
-    if (!m_display)
+    const auto lock = m_connection.lock();
+    if (!m_connection.usable())
         return 0;
     char keys[32] = {};
-    XQueryKeymap(m_display, keys);
+    XQueryKeymap(m_connection.display(), keys);
     quint64 held = 0;
     for (const ModifierKey &key : m_keys) {
         if (keys[key.keycode / 8] & (1 << (key.keycode % 8)))

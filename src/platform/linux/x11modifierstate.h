@@ -2,20 +2,17 @@
 
 #include "platform/modifierstate.h"
 
-#include <QMutex>
-
 #include <vector>
-
-typedef struct _XDisplay Display;
 
 namespace platform {
 
-/// The modifier keys down on the X server's keyboard (XQueryKeymap), real or synthetic. Own connection;
-/// any thread (one lock).
+class X11Connection;
+
+/// The modifier keys down on the X server's keyboard (XQueryKeymap), real or synthetic. On the shared
+/// connection; any thread.
 class X11ModifierState final : public ModifierState {
 public:
-    X11ModifierState();
-    ~X11ModifierState() override;
+    explicit X11ModifierState(X11Connection &connection);
 
     quint64 heldModifiers() override;
 
@@ -24,8 +21,7 @@ private:
         unsigned keycode;
         quint64 flag;
     };
-    QMutex m_mutex;
-    Display *m_display = nullptr;
+    X11Connection &m_connection;
     std::vector<ModifierKey> m_keys;
 };
 

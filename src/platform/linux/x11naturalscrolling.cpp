@@ -40,28 +40,20 @@ std::optional<qint32> propertyItem(Display *display, int deviceId, Atom property
 
 } // namespace
 
-X11NaturalScrolling::X11NaturalScrolling() : m_display(XOpenDisplay(nullptr))
+X11NaturalScrolling::X11NaturalScrolling()
 {
-    if (!m_display)
+    Display *display = m_connection.display();
+    if (!display)
         return;
     int opcode = 0, event = 0, error = 0;
     int major = 2, minor = 0;
-    if (!XQueryExtension(m_display, "XInputExtension", &opcode, &event, &error)
-        || XIQueryVersion(m_display, &major, &minor) != Success) {
-        XCloseDisplay(m_display);
-        m_display = nullptr;
+    if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error)
+        || XIQueryVersion(display, &major, &minor) != Success)
         return;
-    }
-    X11ErrorTrap::install();
+    m_display = display;
     m_libinputNatural = XInternAtom(m_display, "libinput Natural Scrolling Enabled", False);
     m_evdevDistance = XInternAtom(m_display, "Evdev Scrolling Distance", False);
     m_synapticsDistance = XInternAtom(m_display, "Synaptics Scrolling Distance", False);
-}
-
-X11NaturalScrolling::~X11NaturalScrolling()
-{
-    if (m_display)
-        XCloseDisplay(m_display);
 }
 
 std::optional<bool> X11NaturalScrolling::deviceSetting(int deviceId)
@@ -79,7 +71,7 @@ std::optional<bool> X11NaturalScrolling::deviceSetting(int deviceId)
 
 bool X11NaturalScrolling::isEnabled(qint64 deviceId)
 {
-    if (!m_display)
+    if (!m_display || m_connection.lost())
         return false;
     // A device can be unplugged between the event and this question.
     X11ErrorTrap trap(m_display);

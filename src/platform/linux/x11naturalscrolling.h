@@ -2,9 +2,9 @@
 
 #include "platform/naturalscrolling.h"
 
-#include <optional>
+#include "x11connection.h"
 
-typedef struct _XDisplay Display;
+#include <optional>
 
 namespace platform {
 
@@ -14,7 +14,6 @@ namespace platform {
 class X11NaturalScrolling final : public NaturalScrolling {
 public:
     X11NaturalScrolling();
-    ~X11NaturalScrolling() override;
 
     bool isEnabled(qint64 deviceId) override;
 
@@ -22,7 +21,8 @@ private:
     /// The device's setting; none when it has none of the drivers' properties or is gone.
     std::optional<bool> deviceSetting(int deviceId);
 
-    Display *m_display = nullptr;
+    X11Connection m_connection;
+    Display *m_display = nullptr;   // null when the display or its XInput refused
     unsigned long m_libinputNatural = 0;
     unsigned long m_evdevDistance = 0;
     unsigned long m_synapticsDistance = 0;
