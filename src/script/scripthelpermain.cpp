@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -73,11 +74,14 @@ int main(int argc, char **argv)
     // A tray process that went away shows as a failed write, not as a signal.
     std::signal(SIGPIPE, SIG_IGN);
     // Ends with the tray however it ends (its end of our input closes), even while a script holds the main
-    // thread. Waits for the hang-up alone: no wake-up before that.
+    // thread: waits for the hang-up alone, no wake-up before that. Between runs the main thread sees the end
+    // of the input itself and returns, so that the process ends as any program does.
+    static std::atomic<bool> running = false;
     std::thread([] {
         pollfd input{STDIN_FILENO, 0, 0};
         while (poll(&input, 1, -1) < 0 && errno == EINTR) {
         }
+        running.wait(false);
         _exit(0);
     }).detach();
 
@@ -92,6 +96,8 @@ int main(int argc, char **argv)
         const std::optional<script::ScriptProtocol::Request> request = script::ScriptProtocol::requestFrom(*message);
         if (!request)
             return 1;
+        running = true;
+        running.notify_all();
         Language::setResolved(request->language);
         qputenv("HOME", QFile::encodeName(request->home));
 
@@ -113,6 +119,7 @@ int main(int argc, char **argv)
         }
         // The run is complete (or execute would not have returned); its answer may still be on its way.
         answered->get_future().wait();
+        running = false;
         answers->send(script::ScriptProtocol::ready());
     }
     return 0;
