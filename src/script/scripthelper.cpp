@@ -60,9 +60,9 @@ bool ScriptHelper::send(const QJsonObject &message)
     return ScriptProtocol::write(m_socket, message);
 }
 
-std::optional<QJsonObject> ScriptHelper::receive()
+std::optional<QJsonObject> ScriptHelper::receive(std::chrono::milliseconds patience, bool *timedOut)
 {
-    return ScriptProtocol::read(m_socket, m_reader);
+    return ScriptProtocol::read(m_socket, m_reader, patience, timedOut);
 }
 
 void ScriptHelper::kill()

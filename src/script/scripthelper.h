@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,8 +28,10 @@ public:
     ScriptHelper &operator=(const ScriptHelper &) = delete;
 
     bool send(const QJsonObject &message);
-    /// The next message; none once the helper has ended (or broke the framing).
-    std::optional<QJsonObject> receive();
+    /// The next message; none once the helper has ended (or broke the framing), or after `patience` without
+    /// one (`timedOut` set then); a negative `patience` waits for ever.
+    std::optional<QJsonObject> receive(std::chrono::milliseconds patience = std::chrono::milliseconds(-1),
+                                       bool *timedOut = nullptr);
     /// Ends the helper at once, whatever it is doing.
     void kill();
     /// Kills the helper and waits for it to go; for the one that reads from it.

@@ -5,6 +5,7 @@
 #include <QJsonValue>
 
 #include <cerrno>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -107,13 +108,25 @@ bool write(int fd, const QJsonObject &message)
     return true;
 }
 
-std::optional<QJsonObject> read(int fd, platform::FramedJson::Reader &reader)
+std::optional<QJsonObject> read(int fd, platform::FramedJson::Reader &reader, std::chrono::milliseconds patience,
+                                bool *timedOut)
 {
     for (;;) {
         if (std::optional<QJsonObject> message = reader.next())
             return message;
         if (reader.failed())
             return std::nullopt;
+        if (patience.count() >= 0) {
+            pollfd input{fd, POLLIN, 0};
+            const int ready = poll(&input, 1, int(patience.count()));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0) {
+                if (timedOut)
+                    *timedOut = true;
+                return std::nullopt;
+            }
+        }
         char buffer[64 * 1024];
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)

@@ -47,7 +47,10 @@ QString timedOutMessage(std::chrono::milliseconds limit);
 
 /// Writes `message` whole to the socket `fd`, blocking; false when it is too large or the peer is gone.
 bool write(int fd, const QJsonObject &message);
-/// Blocks until the next whole message arrives on `fd`; none when the stream ends or breaks the framing.
-std::optional<QJsonObject> read(int fd, platform::FramedJson::Reader &reader);
+/// Blocks until the next whole message arrives on `fd`; none when the stream ends or breaks the framing, or
+/// when nothing arrives for `patience` (then `timedOut` is set); a negative `patience` waits for ever.
+std::optional<QJsonObject> read(int fd, platform::FramedJson::Reader &reader,
+                                std::chrono::milliseconds patience = std::chrono::milliseconds(-1),
+                                bool *timedOut = nullptr);
 
 } // namespace script::ScriptProtocol

@@ -44,6 +44,8 @@ namespace {
 
 /// How long a helper may take, past the deadline, to end a run that it stopped itself, before it is killed.
 constexpr auto releaseGrace = std::chrono::seconds(1);
+/// How long a run's outcome waits for its helper to let go of the run before it goes to the caller anyway.
+constexpr auto releaseWait = std::chrono::milliseconds(200);
 
 /// Helpers waiting for a run. One is kept warm, so that the next run skips starting the engine; any further
 /// one is ended. Never destroyed: a helper ends with this process on its own.
@@ -132,10 +134,21 @@ std::shared_ptr<HelperLease> sendToHelper(const ScriptProtocol::Request &request
     return nullptr;
 }
 
-/// Carries the helper's answers to the caller until the helper lets go of the run or ends.
+/// Carries the helper's answers to the caller until the helper lets go of the run or ends. The outcome waits
+/// a moment for the helper to let go, so that a caller who starts the next run at once finds it warm.
 void receiveAnswers(const std::shared_ptr<RunState> &state, HelperLease &lease, const ScriptRunner::LogReceiver &onLog)
 {
-    while (const std::optional<QJsonObject> message = lease.helper().receive()) {
+    std::optional<Result<QString>> outcome;
+    for (;;) {
+        bool late = false;
+        const std::optional<QJsonObject> message =
+            lease.helper().receive(outcome ? releaseWait : std::chrono::milliseconds(-1), &late);
+        if (late) {
+            state->finish(*std::exchange(outcome, std::nullopt));
+            continue;
+        }
+        if (!message)
+            break;
         const QString type = ScriptProtocol::typeOf(*message);
         if (type == QLatin1String("log")) {
             const QString line = message->value(QLatin1String("line")).toString();
@@ -143,15 +156,19 @@ void receiveAnswers(const std::shared_ptr<RunState> &state, HelperLease &lease, 
             if (onLog)
                 onLog(line);
         } else if (type == QLatin1String("done")) {
-            state->finish(ScriptProtocol::resultFrom(*message));
+            outcome = ScriptProtocol::resultFrom(*message);
         } else if (type == QLatin1String("ready")) {
-            return lease.release(true);
+            lease.release(true);
+            if (outcome)
+                state->finish(*outcome);
+            return;
         }
     }
     // Ended mid-run: killed at the deadline or by the caller (the run is complete then), or it died on its own,
     // which mostly means the script went past the memory limit. A helper that broke the framing is ended too.
     lease.helper().end();
-    state->finish(Result<QString>::failure(L::scriptEngineStopped(int(ScriptRunner::memoryLimitMB))));
+    state->finish(outcome ? *outcome
+                          : Result<QString>::failure(L::scriptEngineStopped(int(ScriptRunner::memoryLimitMB))));
     lease.release(false);
 }
 
