@@ -291,6 +291,9 @@ TEST_F(ScriptRunnerTest, ARunTheEngineCannotStopGivesTheCoreBack)
 
 TEST_F(ScriptRunnerTest, UnboundedAllocationFailsTheRunAndTheNextRunWorks)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's allocator cannot report its own exhaustion under the helper's limit";
+#endif
     struct Case {
         const char *what;
         QString source;
