@@ -6,6 +6,7 @@
 # 2. Idle: exec to tray icon, and 10 s after start the resident memory, threads and shared libraries,
 #    against a minimal Qt tray icon program, pair by pair.
 # 3. One result: the process tree before, with the result window open, and after the viewer ended.
+# 4. A script preset: its first run in a new process (the script helper starting), then a warm run.
 # Needs Xvfb, trayer, openbox, xdotool and node.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -67,3 +68,6 @@ done
 echo "== One result through the viewer (its window closed, then the viewer ends a minute later)"
 "$root/tests/support/run-under-xvfb.sh" --deadline 300 --wm -- \
   "$build/bench/tvx_bench_viewer" "$build/src/app/tavrenix-viewer" "$work/result.md"
+
+echo "== A script preset on 10 KB of text: the first run of a new process, then the median of 20 warm runs"
+"$build/bench/tvx_bench_script" 21

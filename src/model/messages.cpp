@@ -268,6 +268,14 @@ QString scriptTimedOut(int seconds)
                 QStringLiteral("Script chạy quá %1s nên bị bỏ.").arg(num(seconds)));
 }
 
+QString scriptEngineStopped(int megabytes)
+{
+    return pick(QStringLiteral("Script used more than %1 MB of memory or broke the script engine, and was stopped.")
+                    .arg(num(megabytes)),
+                QStringLiteral("Script dùng quá %1 MB bộ nhớ hoặc làm hỏng bộ chạy script, nên bị dừng.")
+                    .arg(num(megabytes)));
+}
+
 QString scriptNoEntryPoint(const QString &name)
 {
     return pick(QStringLiteral("The script must define function ") + name + QStringLiteral("(input, ctx)."),

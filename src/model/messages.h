@@ -60,6 +60,8 @@ QString providerIDHint(const QString &id);
 
 // Script runner
 QString scriptTimedOut(int seconds);
+/// The script helper ended in the middle of a run: most often the script went past its memory limit.
+QString scriptEngineStopped(int megabytes);
 QString scriptNoEntryPoint(const QString &name);
 QString scriptReturnedNothing(const QString &name);
 

@@ -2,8 +2,6 @@
 #include "scriptfiles.h"
 #include "scriptrun.h"
 
-#include "platform/log.h"
-
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -102,10 +100,8 @@ void ScriptRun::installConsole()
         QStringList parts;
         for (size_t i = 0; i < call.count(); ++i)
             parts.append(m_context->toQString(call.argument(i)));
-        const QString line = parts.join(QLatin1Char(' '));
-        platform::log(QStringLiteral("[script] ") + line);
         if (m_onLog)
-            m_onLog(line);
+            m_onLog(parts.join(QLatin1Char(' ')));
         return nullptr;
     });
     const JSObjectRef console = m_context->newObject();
@@ -140,7 +136,7 @@ void ScriptRun::installFiles()
         QString path;
         if (!textArgument(*m_context, call, 0, path))
             return nullptr;
-        const Result<QString> text = files::read(path, [this] { return isLive(); }, timedOutMessage(m_limit));
+        const Result<QString> text = files::read(path, [this] { return isLive(); }, ScriptProtocol::timedOutMessage(m_limit));
         return text ? m_context->string(text.value()) : call.throwError(text.error());
     });
     const auto writer = [this](Status (*operation)(const QString &, const QString &)) {

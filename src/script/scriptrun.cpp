@@ -15,51 +15,10 @@
 
 namespace script {
 
-QString timedOutMessage(std::chrono::milliseconds limit)
-{
-    return L::scriptTimedOut(int((limit.count() + 999) / 1000));
-}
-
-void RunState::finish(const Result<QString> &result)
-{
-    ScriptRunner::Completion done;
-    {
-        std::lock_guard lock(m_lock);
-        if (m_finished)
-            return;
-        m_finished = true;
-        done = std::move(m_done);
-        if (m_loop)
-            QMetaObject::invokeMethod(m_loop, &QEventLoop::quit, Qt::QueuedConnection);
-    }
-    m_finishedChanged.notify_all();
-    if (done)
-        done(result);
-}
-
-bool RunState::isFinished() const
-{
-    std::lock_guard lock(m_lock);
-    return m_finished;
-}
-
-bool RunState::waitUntilFinished(std::chrono::steady_clock::time_point deadline)
-{
-    std::unique_lock lock(m_lock);
-    return m_finishedChanged.wait_until(lock, deadline, [this] { return m_finished; });
-}
-
-void RunState::setLoop(QEventLoop *loop)
-{
-    std::lock_guard lock(m_lock);
-    m_loop = loop;
-}
-
-ScriptRun::ScriptRun(std::shared_ptr<RunState> state, ScriptRunner::Env env, ScriptRunner::LogReceiver onLog,
-                     std::chrono::milliseconds limit, std::chrono::steady_clock::time_point deadline,
-                     std::chrono::milliseconds fetchTimeout)
-    : m_state(std::move(state)), m_env(std::move(env)), m_onLog(std::move(onLog)), m_limit(limit),
-      m_deadline(deadline), m_fetchTimeout(fetchTimeout)
+ScriptRun::ScriptRun(std::shared_ptr<RunState> state, const ScriptProtocol::Request &request,
+                     ScriptRunner::LogReceiver onLog, std::chrono::steady_clock::time_point deadline)
+    : m_state(std::move(state)), m_env(request.env), m_onLog(std::move(onLog)), m_limit(request.limit),
+      m_deadline(deadline), m_fetchTimeout(request.fetchTimeout), m_libraryPath(request.libraryPath)
 {
 }
 
@@ -93,10 +52,9 @@ void ScriptRun::begin(const QString &script, const QString &input)
         return;
 
     // A missing, unreadable or non-UTF-8 library is skipped: it is optional.
-    const QString libraryPath = ScriptRunner::libraryPath();
-    if (const Result<QString> library = files::read(libraryPath, [this] { return isLive(); })) {
+    if (const Result<QString> library = files::read(m_libraryPath, [this] { return isLive(); })) {
         arm();
-        if (const jsc::Completion c = m_context->evaluate(library.value(), libraryPath); !c.ok())
+        if (const jsc::Completion c = m_context->evaluate(library.value(), m_libraryPath); !c.ok())
             return fail(c);
     }
 
@@ -107,8 +65,10 @@ void ScriptRun::begin(const QString &script, const QString &input)
     const jsc::Completion hasProcess = m_context->evaluate(QStringLiteral("typeof process === 'function'"));
     if (!hasProcess.ok() && m_context->stopped())
         return fail(hasProcess);
-    if (!hasProcess.ok() || !JSValueToBoolean(m_context->get(), hasProcess.value))
-        return m_state->finish(Result<QString>::failure(L::scriptNoEntryPoint(QStringLiteral("process"))));
+    if (!hasProcess.ok() || !JSValueToBoolean(m_context->get(), hasProcess.value)) {
+        m_state->finish(Result<QString>::failure(L::scriptNoEntryPoint(QStringLiteral("process"))));
+        return;
+    }
 
     arm();
     JSValueRef exception = nullptr;
@@ -158,7 +118,7 @@ QString ScriptRun::describe(JSValueRef exception)
     // Once the engine stopped the script, whatever it threw on the way out is the time-out (a run stopped
     // by its caller has already completed, so nobody reads the text then).
     if (m_context->stopped())
-        return timedOutMessage(m_limit);
+        return ScriptProtocol::timedOutMessage(m_limit);
     const QString failed = Language::pick(QStringLiteral("Script failed"), QStringLiteral("Script lỗi"));
     if (!exception)
         return failed;

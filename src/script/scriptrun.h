@@ -1,15 +1,15 @@
 #pragma once
 
 #include "script/javascriptcore.h"
+#include "script/runstate.h"
+#include "script/scriptprotocol.h"
 #include "script/scriptrunner.h"
 
 #include <QObject>
 
 #include <chrono>
-#include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
 
 class QEventLoop;
 class QNetworkAccessManager;
@@ -17,37 +17,13 @@ class QTimer;
 
 namespace script {
 
-/// The time-out message of a run limited to `limit` (whole seconds, rounded up).
-QString timedOutMessage(std::chrono::milliseconds limit);
-
-/// The one-time completion of a run, shared by the caller, the run's thread and the deadline's thread.
-class RunState {
-public:
-    explicit RunState(ScriptRunner::Completion done) : m_done(std::move(done)) {}
-
-    /// Completes the run with `result` unless it is already complete. Any thread.
-    void finish(const Result<QString> &result);
-    bool isFinished() const;
-    /// Blocks until the run is complete or `deadline` passes; true when it completed.
-    bool waitUntilFinished(std::chrono::steady_clock::time_point deadline);
-    /// The run thread's event loop, stopped on completion; null when it no longer runs.
-    void setLoop(QEventLoop *loop);
-
-private:
-    mutable std::mutex m_lock;
-    std::condition_variable m_finishedChanged;
-    bool m_finished = false;
-    QEventLoop *m_loop = nullptr;
-    ScriptRunner::Completion m_done;
-};
-
-/// One run on its own thread: the engine, the host API and the event loop that carries timers and HTTP
-/// completions. Created, executed and destroyed on that thread.
+/// One run in the script helper: the engine, the host API and the event loop that carries timers and HTTP
+/// completions. Created, executed and destroyed on one thread.
 class ScriptRun : public QObject {
 public:
-    ScriptRun(std::shared_ptr<RunState> state, ScriptRunner::Env env, ScriptRunner::LogReceiver onLog,
-              std::chrono::milliseconds limit, std::chrono::steady_clock::time_point deadline,
-              std::chrono::milliseconds fetchTimeout = ScriptRunner::fetchTimeLimit);
+    /// A run of `request` (its script and input aside) that ends by `deadline`.
+    ScriptRun(std::shared_ptr<RunState> state, const ScriptProtocol::Request &request,
+              ScriptRunner::LogReceiver onLog, std::chrono::steady_clock::time_point deadline);
     ~ScriptRun() override;
 
     /// Runs the library, the script and `process`, then the event loop until the run completes.
@@ -93,6 +69,7 @@ private:
     std::chrono::milliseconds m_limit;
     std::chrono::steady_clock::time_point m_deadline;
     std::chrono::milliseconds m_fetchTimeout;
+    QString m_libraryPath;
     // Declared first so that everything holding engine values below is destroyed before it.
     std::unique_ptr<jsc::Context> m_context;
     std::unique_ptr<QNetworkAccessManager> m_network;

@@ -28,8 +28,9 @@ private:
     bool m_truncated = false;
 };
 
-/// Runs one script preset: the user's `process(input, ctx)` in a fresh JavaScriptCore context on a
-/// thread of its own, after the shared library "lib.js" of the configuration folder.
+/// Runs one script preset: the user's `process(input, ctx)` in a fresh JavaScriptCore context, after the
+/// shared library "lib.js" of the configuration folder. The engine runs in a helper process of ours, one run
+/// at a time, with its memory limited; a helper is kept warm between runs.
 class ScriptRunner {
 public:
     /// What the script learns about its run through `ctx`.
@@ -39,25 +40,27 @@ public:
         QString source;   // "selection" or "ocr"
         QString preset;   // display name of the running preset
     };
-    /// Receives each console line, without prefix, on the run's thread.
+    /// Receives each console line, without prefix, on a thread of the run.
     using LogReceiver = std::function<void(const QString &line)>;
     /// Receives the result text, or the failure's ready user message.
     using Completion = std::function<void(const Result<QString> &result)>;
 
     static constexpr std::chrono::milliseconds timeLimit{30000};
+    /// The memory a run may take beyond what the engine needs to start.
+    static constexpr qint64 memoryLimitMB = 1024;
     /// How long a fetch may go without receiving anything.
     static constexpr std::chrono::milliseconds fetchTimeLimit{60000};
 
-    /// Ends a started run early: its completion gets a failure at once, its event loop stops, so no timer or
-    /// fetch of it runs again. Any thread; doing nothing once the run has completed.
+    /// Ends a started run early: its completion gets a failure at once and its helper is ended, so nothing of
+    /// it runs again. Any thread; doing nothing once the run has completed.
     using Stop = std::function<void()>;
 
     ScriptRunner() = delete;
 
-    /// Starts a run and returns at once. `done` is called exactly once, within `deadline`, on the run's
-    /// thread or the deadline's thread (or the stopping thread); nothing of the run reaches the caller
-    /// afterwards. A script that never yields to the engine is stopped at the deadline, or abandoned with its
-    /// thread when the engine cannot stop it; nobody ever waits for that thread.
+    /// Starts a run and returns at once. `done` is called exactly once, within `deadline`, on a thread of the
+    /// run (or the stopping thread); nothing of the run reaches the caller afterwards. A script that the
+    /// engine cannot stop, or that goes past the memory limit, ends with its helper process; nobody ever
+    /// waits for it.
     static Stop start(const QString &script, const QString &input, const Env &env, LogReceiver onLog,
                       Completion done, std::chrono::milliseconds deadline = timeLimit,
                       std::chrono::milliseconds fetchTimeout = fetchTimeLimit);

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <optional>
 
+#include <unistd.h>
+
 using script::ScriptRunner;
 
 namespace {
@@ -219,5 +221,95 @@ TEST_F(ScriptRunnerTest, AIPromptCarriesTheShapeAndTheWholeAPI)
             rows += int(section.rows.size());
         }
         EXPECT_EQ(prompt.count("\n- "), rows);
+    }
+}
+
+namespace {
+
+/// The third field of a /proc stat line: the state letter (R while running or waiting for a core).
+char stateOf(const QByteArray &stat)
+{
+    const qsizetype end = stat.lastIndexOf(')');
+    return end >= 0 && end + 2 < stat.size() ? stat.at(end + 2) : '?';
+}
+
+/// The fourth field: the parent's pid.
+qint64 parentOf(const QByteArray &stat)
+{
+    const qsizetype end = stat.lastIndexOf(')');
+    return end < 0 ? -1 : stat.mid(end + 2).split(' ').value(1).toLongLong();
+}
+
+QByteArray readProc(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// True when nothing that runs scripts for this process uses a core: no thread of ours but the test's own, no
+/// process of ours.
+bool nothingLeftRunning()
+{
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    const QString testThread = QString::number(gettid());
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (task != testThread && stateOf(readProc(QStringLiteral("/proc/self/task/%1/stat").arg(task))) == 'R')
+            return false;
+    }
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QByteArray stat = readProc(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.isEmpty() && QString::number(parentOf(stat)) == self && stateOf(stat) == 'R')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(ScriptRunnerTest, ARunTheEngineCannotStopGivesTheCoreBack)
+{
+    const QString source = QStringLiteral("async function process() { for (;;) { await null; } }");
+    EXPECT_EQ(outcomeText(run(source, {}, {}, 1s)), "error: " + L::scriptTimedOut(1));
+    EXPECT_TRUE(waitFor(nothingLeftRunning)) << "the script still runs after its deadline";
+
+    // Stopped by its caller (the preset editor's Cancel) once it runs.
+    std::atomic<bool> looping = false;
+    std::optional<Result<QString>> outcome;
+    const ScriptRunner::Stop stop = ScriptRunner::start(
+        "async function process() { console.log('looping'); for (;;) { await null; } }", {}, env(),
+        [&looping](const QString &) { looping = true; }, [&outcome](const Result<QString> &result) { outcome = result; },
+        120s);
+    ASSERT_TRUE(waitFor([&] { return looping.load(); }));
+    stop();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcomeText(*outcome), "error: stopped");
+    EXPECT_TRUE(waitFor(nothingLeftRunning)) << "the script still runs after it was stopped";
+
+    // The next run is served as before.
+    EXPECT_EQ(outcomeText(run("function process(input) { return input + '!'; }")), "input!");
+}
+
+TEST_F(ScriptRunnerTest, UnboundedAllocationFailsTheRunAndTheNextRunWorks)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's allocator cannot report its own exhaustion under the helper's limit";
+#endif
+    struct Case {
+        const char *what;
+        QString source;
+    };
+    // The engine throws for the first and gives up with its process for the second; either way the run
+    // fails in words, and this process goes on. Filling the memory limit takes long on a loaded machine.
+    const Case cases[] = {
+        {"arrays of numbers", "function process() { const a = []; for (;;) a.push(new Array(100000).fill(1.5)); }"},
+        {"small objects", "function process() { const a = []; for (;;) a.push({x: Math.random()}); }"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result<QString> result = run(c.source, {}, {}, 300s);
+        ASSERT_FALSE(result) << result.value().toStdString();
+        EXPECT_TRUE(result.error().contains(QStringLiteral("memory"), Qt::CaseInsensitive))
+            << result.error().toStdString();
+        EXPECT_EQ(outcomeText(run("function process(input) { return input + '!'; }")), "input!");
     }
 }

@@ -1,9 +1,9 @@
-#include "presentation/viewerprotocol.h"
+#include "platform/framedjson.h"
 
 #include <QJsonDocument>
 #include <QtEndian>
 
-namespace presentation::ViewerProtocol {
+namespace platform::FramedJson {
 
 namespace {
 constexpr qsizetype headerBytes = 4;
@@ -42,4 +42,4 @@ std::optional<QJsonObject> Reader::next()
     return document.object();
 }
 
-} // namespace presentation::ViewerProtocol
+} // namespace platform::FramedJson
