@@ -9,6 +9,7 @@
 #include "model/language.h"
 #include "onboardingpieces.h"
 #include "onboardingstate.h"
+#include "onboardingwindow.h"
 #include "providers/secrets.h"
 #include "settings/settingsstore.h"
 
@@ -113,16 +114,6 @@ protected:
     void paintEvent(QPaintEvent *) override {}
 };
 
-/// Whether some provider row's key account holds a stored key, enabled or not.
-bool anyKeyStored(const SettingsStore &store, const Secrets &secrets)
-{
-    for (const ProviderConfig &row : store.providers().providers) {
-        if (row.keychainAccount && secrets.key(*row.keychainAccount))
-            return true;
-    }
-    return false;
-}
-
 design::TextLabel *label(const QString &words, qreal points, QFont::Weight weight, design::PaletteColor color,
                          QWidget *parent)
 {
@@ -204,7 +195,7 @@ TryPage::TryPage(SettingsStore &store, Secrets *secrets, bool trusted, std::func
                                       QStringLiteral("Chưa có quyền Trợ năng nên phím tắt chưa chạy — quay lại bước "
                                                      "Quyền.")),
                        OnboardingState::permission};
-    else if (!secrets || !anyKeyStored(store, *secrets))
+    else if (!secrets || !OnboardingWindow::hasUsableProvider(store.providers(), *secrets))
         requirement = {Language::pick(QStringLiteral("No AI connected yet, so the shortcut will fail — go back a step "
                                                      "and sign in."),
                                       QStringLiteral("Chưa kết nối AI nên phím tắt sẽ báo lỗi — quay lại bước trước "

@@ -57,13 +57,13 @@ protected:
         page->show();
         return page;
     }
-    void storeKey()
+    void storeKey(bool enabled = true)
     {
         ProvidersConfig providers;
         ProviderConfig row = ProviderTemplate::row(ProviderTemplate::openAI);
         row.id = QStringLiteral("p");
         row.keychainAccount = QStringLiteral("p");
-        row.enabled = false;
+        row.enabled = enabled;
         providers.providers.push_back(row);
         store.setProviders(providers);
         ASSERT_TRUE(secrets.setKey(QStringLiteral("sk-1"), QStringLiteral("p")));
@@ -173,8 +173,16 @@ TEST_F(TryPageTest, OneRequirementRowLeadsToThePageThatMendsIt)
     EXPECT_TRUE(noKey->blocker()->text().startsWith(QStringLiteral("No AI connected")));
     noKey->blocker()->click();
     EXPECT_EQ(wentTo, (QList<int>{OnboardingState::permission, OnboardingState::source}));
-    // A disabled row's stored key counts.
+    // A disabled row cannot answer, whatever its key.
+    storeKey(false);
+    EXPECT_TRUE(open(true)->blocker());
     storeKey();
+    EXPECT_EQ(open(true)->blocker(), nullptr);
+    // A server that needs no key can.
+    ProvidersConfig keyless = store.providers();
+    keyless.providers[0].keychainAccount.reset();
+    keyless.providers[0].id = QStringLiteral("local");
+    store.setProviders(keyless);
     EXPECT_EQ(open(true)->blocker(), nullptr);
 }
 
