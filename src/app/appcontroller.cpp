@@ -516,8 +516,11 @@ void AppController::addBindingLines(QMenu *menu) const
         } else if (binding.action.as<TriggerAction::EnterLeader>()) {
             label = Language::pick(QStringLiteral("opens the presets"), QStringLiteral("mở danh sách lệnh"));
         } else {
-            label = Language::pick(QStringLiteral("All presets"), QStringLiteral("Tất cả lệnh"));
+            label = Language::pick(QStringLiteral("opens the palette"), QStringLiteral("mở bảng lệnh"));
         }
+        // Said as the Shortcuts tab says it.
+        if (binding.source == TextSource::ocr)
+            label += QStringLiteral(" · OCR");
         if (m_engine.unavailableBindings().contains(binding.id))
             label += Language::pick(QStringLiteral(" — taken"), QStringLiteral(" — đang bị giữ"));
         addLine(menu, QStringLiteral("   ") + binding.trigger.display() + QStringLiteral(" → ") + label);
@@ -561,7 +564,8 @@ void AppController::addAdvancedMenu(QMenu *menu)
     const int learned = m_services.textAccess.capabilities.learnedCount();
     addAction(submenu, L::forgetLearnedApps(learned), this, [this] { forgetCapabilities(); })->setEnabled(learned > 0);
     addAction(submenu,
-              Language::pick(QStringLiteral("Open Accessibility settings"), QStringLiteral("Mở cài đặt quyền Trợ năng")),
+              Language::pick(QStringLiteral("Help with shortcuts and text access"),
+                             QStringLiteral("Trợ giúp về phím tắt và chia sẻ chữ")),
               this, [this] { openPrivacySettings(); });
 }
 
@@ -656,8 +660,8 @@ void AppController::forgetCapabilities()
     m_services.textAccess.capabilities.forgetAll();
     HUD::shared().show(hudMessage(Language::pick(QStringLiteral("Forgot everything learned about apps"),
                                                  QStringLiteral("Đã quên toàn bộ nhận diện app")),
-                                  Language::pick(QStringLiteral("The next rewrite will probe AX from scratch."),
-                                                 QStringLiteral("Lần rewrite tới sẽ dò lại AX từ đầu.")),
+                                  Language::pick(QStringLiteral("The next rewrite tries the accessibility interface again in every app."),
+                                                 QStringLiteral("Lần viết lại tới sẽ thử lại giao diện trợ năng ở mọi app.")),
                                   HUDModel::Tone::neutral),
                        2s);
     refreshMenu();

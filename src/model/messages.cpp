@@ -92,9 +92,9 @@ QString updateAvailable(const QString &version)
 QString updateAvailableBody(const QString &version)
 {
     return pick(QStringLiteral("You have ") + version
-                    + QStringLiteral(". Tavrenix reopens by itself afterwards, and keeps its Accessibility permission."),
+                    + QStringLiteral(". Tavrenix reopens by itself afterwards, with its settings as they are."),
                 QStringLiteral("Bạn đang dùng ") + version
-                    + QStringLiteral(". Cập nhật xong app tự mở lại, quyền Trợ năng vẫn giữ nguyên."));
+                    + QStringLiteral(". Cập nhật xong app tự mở lại, cài đặt vẫn giữ nguyên."));
 }
 
 QString upToDate(const QString &version)
@@ -195,8 +195,8 @@ QString screencaptureFailed(const QString &error)
 
 QString axRefusedThenPaste(const QString &code)
 {
-    return pick(QStringLiteral("AX refused (") + code + QStringLiteral(") → paste"),
-                QStringLiteral("AX từ chối (") + code + QStringLiteral(") → paste"));
+    return pick(QStringLiteral("the accessibility interface refused (") + code + QStringLiteral(") → paste"),
+                QStringLiteral("giao diện trợ năng từ chối (") + code + QStringLiteral(") → dán"));
 }
 
 QString modifierWithSide(const QString &symbol, bool isRight)
@@ -255,11 +255,11 @@ QString chordTaken(const QString &key)
 
 QString providerIDHint(const QString &id)
 {
-    const QString quoted = QLatin1Char('`') + id + QLatin1Char('`');
-    return pick(QStringLiteral("The chain and presets point at this provider by the id ") + quoted
-                    + QStringLiteral(" — generated, not editable."),
-                QStringLiteral("Chain và lệnh trỏ tới nguồn AI này bằng id ") + quoted
-                    + QStringLiteral(" — id tự sinh, không sửa được."));
+    const QString quoted = QStringLiteral("“") + id + QStringLiteral("”");
+    return pick(QStringLiteral("Presets and the provider order find this provider as ") + quoted
+                    + QStringLiteral(", a name given to it that cannot change."),
+                QStringLiteral("Lệnh và thứ tự nguồn AI tìm nguồn này qua tên ") + quoted
+                    + QStringLiteral(", tên tự đặt và không đổi được."));
 }
 
 QString scriptTimedOut(int seconds)

@@ -190,9 +190,9 @@ TryPage::TryPage(SettingsStore &store, Secrets *secrets, bool trusted, std::func
 
     std::optional<std::pair<QString, int>> requirement;
     if (!trusted)
-        requirement = {Language::pick(QStringLiteral("Without Accessibility permission the shortcut does nothing — go "
-                                                     "back to the Permission step."),
-                                      QStringLiteral("Chưa có quyền Trợ năng nên phím tắt chưa chạy — quay lại bước "
+        requirement = {Language::pick(QStringLiteral("Without X11 input the shortcut does nothing — go back to the "
+                                                     "Permission step."),
+                                      QStringLiteral("Chưa có nhập liệu X11 nên phím tắt chưa chạy — quay lại bước "
                                                      "Quyền.")),
                        OnboardingState::permission};
     else if (!secrets || !OnboardingWindow::hasUsableProvider(store.providers(), *secrets))
