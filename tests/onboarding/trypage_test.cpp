@@ -166,7 +166,7 @@ TEST_F(TryPageTest, OneRequirementRowLeadsToThePageThatMendsIt)
 {
     auto untrusted = open(false);
     ASSERT_TRUE(untrusted->blocker());
-    EXPECT_TRUE(untrusted->blocker()->text().startsWith(QStringLiteral("Without Accessibility")));
+    EXPECT_TRUE(untrusted->blocker()->text().startsWith(QStringLiteral("Without X11 input")));
     untrusted->blocker()->click();
     auto noKey = open(true);
     ASSERT_TRUE(noKey->blocker());
