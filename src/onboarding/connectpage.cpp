@@ -140,56 +140,53 @@ void KeyRow::showStatus(const QString &failure)
 
 ServerForm::ServerForm(const std::optional<ProviderConfig> &row, bool hasKey, QWidget *parent) : QWidget(parent)
 {
-    const auto field = [this](const QString &placeholder, const QString &name, bool secret) {
-        auto *edit = new design::PlainTextField(placeholder, true, this);
-        edit->setFixedWidth(240);
+    const auto field = [this](const QString &placeholder, const QString &name, int width) {
+        auto *edit = new design::PlainTextField(placeholder, true);
+        edit->setFixedWidth(width);
         edit->setAccessibleName(name);
-        if (secret)
-            edit->setEchoMode(QLineEdit::Password);
         onReturn(edit, [this] { emit useClicked(); });
         return edit;
     };
     const QString addressName = Language::pick(QStringLiteral("Address"), QStringLiteral("Địa chỉ"));
-    const QString modelName = Language::pick(QStringLiteral("Model"), QStringLiteral("Model"));
     const QString keyName = Language::pick(QStringLiteral("Key"), QStringLiteral("Key"));
-    m_address = field(QStringLiteral("http://127.0.0.1:8080/v1"), addressName, false);
-    m_model = field(Language::pick(QStringLiteral("the server's model name"), QStringLiteral("tên model của server")),
-                    modelName, false);
-    m_key = field(Language::pick(QStringLiteral("only if the server asks for one"),
-                                 QStringLiteral("chỉ khi server đòi")),
-                  keyName, true);
+    m_address = field(QStringLiteral("http://127.0.0.1:8080/v1"), addressName, 240);
+    m_model = field(Language::pick(QStringLiteral("model name"), QStringLiteral("tên model")),
+                    Language::pick(QStringLiteral("Model"), QStringLiteral("Model")), 150);
+    m_key = field(QStringLiteral("sk-…"), keyName, 240);
+    m_key->setEchoMode(QLineEdit::Password);
     if (row) {
         m_address->setText(row->baseURL);
         m_model->setText(row->model);
     }
-    auto *useRow = new QWidget(this);
-    auto *line = new QHBoxLayout(useRow);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
+    const auto line = [](std::initializer_list<QWidget *> widgets) {
+        auto *content = new QWidget;
+        auto *layout = new QHBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        for (QWidget *widget : widgets)
+            layout->addWidget(widget, 0, Qt::AlignVCenter);
+        layout->addStretch();
+        return content;
+    };
     const QString useTitle = Language::pick(QStringLiteral("Use this server"), QStringLiteral("Dùng server này"));
-    auto *use = new design::GhostButton(useTitle, QString(), false, useRow);
+    auto *use = new design::GhostButton(useTitle, QString(), true);
     use->setAccessibleName(useTitle);
     m_use = use;
     connect(use, &QAbstractButton::clicked, this, &ServerForm::useClicked);
-    m_dot = new Dot(useRow);
-    m_status = new design::TextLabel(QString(), design::Palette::warn, design::uiFont(11), useRow);
-    line->addWidget(use, 0, Qt::AlignVCenter);
-    line->addSpacing(4);
-    line->addWidget(m_dot, 0, Qt::AlignVCenter);
-    line->addWidget(m_status, 0, Qt::AlignVCenter);
-    line->addStretch();
+    m_dot = new Dot(nullptr);
+    m_status = new design::TextLabel(QString(), design::Palette::warn, design::uiFont(11));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(new design::Field(addressName, m_address,
-                                       Language::pick(QStringLiteral("an OpenAI-compatible server"),
-                                                      QStringLiteral("server tương thích OpenAI")),
+    column->addWidget(new design::Field(addressName, line({m_address, m_model}),
+                                       Language::pick(QStringLiteral("an OpenAI-compatible server and its model"),
+                                                      QStringLiteral("server tương thích OpenAI và model của nó")),
                                        this));
-    column->addWidget(new design::Field(modelName, m_model, QString(), this));
-    column->addWidget(new design::Field(keyName, m_key, Language::pick(QStringLiteral("optional"), QStringLiteral("tuỳ chọn")),
+    column->addWidget(new design::Field(keyName, line({m_key, use, m_dot, m_status}),
+                                       Language::pick(QStringLiteral("only if the server asks for one"),
+                                                      QStringLiteral("chỉ khi server đòi")),
                                        this));
-    column->addWidget(useRow);
     if (row)
         showResult(true, hasKey);
     else
@@ -206,8 +203,8 @@ void ServerForm::showResult(bool kept, bool hasKey)
     if (kept)
         m_key->clear();
     showStatusOn(m_dot, m_status, kept,
-                 !kept     ? Language::pick(QStringLiteral("enter an address like http://127.0.0.1:8080/v1"),
-                                            QStringLiteral("hãy nhập địa chỉ dạng http://127.0.0.1:8080/v1"))
+                 !kept     ? Language::pick(QStringLiteral("not an http:// address"),
+                                            QStringLiteral("chưa phải địa chỉ http://"))
                  : hasKey  ? savedEncrypted()
                            : Language::pick(QStringLiteral("saved, no key needed"), QStringLiteral("đã lưu, không cần key")));
 }
@@ -340,7 +337,7 @@ ConnectPage::ConnectPage(SettingsStore &store, const GatewayServices &services, 
                                                ProviderTemplate::anthropic, ProviderTemplate::openRouter})
         options.append({int(from), ProviderTemplate::label(from)});
     options.append({int(ProviderTemplate::custom),
-                    Language::pick(QStringLiteral("Server by address"), QStringLiteral("Server theo địa chỉ"))});
+                    Language::pick(QStringLiteral("Own server"), QStringLiteral("Server riêng"))});
     const std::optional<ProviderTemplate::Value> picked = m_choice.picked();
     m_picker = new design::Segmented(options, picked ? QVariant(int(*picked)) : QVariant(), false, section);
     m_picker->setAccessibleName(Language::pick(QStringLiteral("Provider"), QStringLiteral("Nhà cung cấp")));

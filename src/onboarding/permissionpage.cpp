@@ -179,11 +179,10 @@ PermissionPage::PermissionPage(const Facts &facts, QWidget *parent) : QWidget(pa
     column->setSpacing(0);
     column->addWidget(new Heading(
         Language::pick(QStringLiteral("What this desktop allows"), QStringLiteral("Máy này cho phép những gì")),
-        Language::pick(QStringLiteral("Shortcuts work through your X11 desktop, with nothing to grant. Turn on text "
-                                      "access so Tavrenix can read and replace the selected text in other apps "
-                                      "directly."),
-                       QStringLiteral("Phím tắt chạy qua màn hình X11, không cần cấp quyền gì. Bật chia sẻ chữ để "
-                                      "Tavrenix đọc và thay đoạn chữ đang chọn trong các app khác một cách trực tiếp.")),
+        Language::pick(QStringLiteral("Shortcuts need nothing granted on X11. Turning on text access lets Tavrenix "
+                                      "work on text in other apps directly."),
+                       QStringLiteral("Trên X11 phím tắt không cần cấp quyền. Bật chia sẻ chữ để Tavrenix làm việc "
+                                      "trực tiếp với chữ trong app khác.")),
         this));
     column->addSpacing(24);
 
@@ -214,16 +213,15 @@ PermissionPage::PermissionPage(const Facts &facts, QWidget *parent) : QWidget(pa
     int order = 2;
     for (PermissionCard *card : {m_input, m_text, m_screenRecording}) {
         if (card != m_input)
-            column->addSpacing(12);
+            column->addSpacing(10);
         column->addWidget(card);
         design::reveal(card, order++, rise);
     }
 
-    column->addSpacing(22);
+    column->addSpacing(16);
     const auto notice = [this, column](design::Notice::Kind kind, const QString &text) {
         auto *shown = new design::Notice(kind, text, this);
-        shown->setMaximumWidth(632);
-        column->addWidget(shown, 0, Qt::AlignLeft);
+        column->addWidget(shown);
         design::reveal(shown, 5, rise);
         return shown;
     };

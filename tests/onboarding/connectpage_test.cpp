@@ -196,7 +196,7 @@ TEST_F(ConnectPageTest, AServerGivenByItsAddressIsUsedWithoutAKey)
         EXPECT_EQ(store.providers().providers.size(), a.used ? 1u : 0u) << a.address;
         ASSERT_TRUE(waitFor([&] { return connect.serverForm() != nullptr; }));
         EXPECT_EQ(connect.serverForm()->statusText(), a.used ? QStringLiteral("saved, no key needed")
-                                                             : QStringLiteral("enter an address like http://127.0.0.1:8080/v1"))
+                                                             : QStringLiteral("not an http:// address"))
             << a.address;
     }
     const ProviderConfig row = store.providers().providers.at(0);
@@ -368,11 +368,17 @@ TEST_F(ConnectPageTest, Screenshots)
             connect.pick(ProviderTemplate::openRouter);
             for (QAbstractButton *button : connect.findChildren<QAbstractButton *>())
                 EXPECT_FALSE(button->accessibleName().isEmpty()) << button->text().toStdString();
+            const QString variant = QStringLiteral("%1-%2.png").arg(
+                dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                language == Language::english ? QStringLiteral("en") : QStringLiteral("vi"));
             ASSERT_TRUE(waitFor([] { return design::Motion::isSettled(); }));
-            EXPECT_TRUE(connect.grab().save(folder.filePath(
-                QStringLiteral("connect-%1-%2.png")
-                    .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"),
-                         language == Language::english ? QStringLiteral("en") : QStringLiteral("vi")))));
+            EXPECT_TRUE(connect.grab().save(folder.filePath(QStringLiteral("connect-") + variant)));
+            connect.pick(ProviderTemplate::custom);
+            connect.serverForm()->address()->setText(QStringLiteral("http://127.0.0.1:11434/v1"));
+            connect.serverForm()->model()->setText(QStringLiteral("qwen3:8b"));
+            connect.serverForm()->useButton()->click();
+            ASSERT_TRUE(waitFor([&] { return connect.serverForm() && design::Motion::isSettled(); }));
+            EXPECT_TRUE(connect.grab().save(folder.filePath(QStringLiteral("connect-server-") + variant)));
             page.reset();
         }
     }

@@ -476,17 +476,17 @@ TEST_F(OnboardingTest, Screenshots)
 {
     const QDir folder(QStringLiteral(TVX_SCREENSHOTS));
     QDir().mkpath(folder.path());
-    // Still drawings: the switch picture rests switched on.
     design::Motion::setReduceMotion(true);
     for (const bool dark : {false, true}) {
         for (const Language::Value language : {Language::english, Language::vietnamese}) {
             QApplication::setPalette(design::Palette::qtPalette(dark));
             Language::setResolved(language);
             for (int step = 0; step <= OnboardingState::lastPage + 1; ++step) {
-                // One more: the permission page while Accessibility is missing.
+                // One more: the permission page without X11 input and with the accessibility bus off.
                 const bool missing = step == OnboardingState::lastPage + 1;
                 UserDefaults::setValue(Key::onboardingResumeStep, missing ? 1 : step);
                 permissions.accessibility = !missing;
+                permissions.assistiveText = !missing;
                 open();
                 ASSERT_TRUE(waitFor([] { return design::Motion::isSettled(); }));
                 const QString name = QStringLiteral("onboarding-%1-%2-%3.png")
