@@ -1,9 +1,17 @@
 #include "appfixture.h"
 
+#include "design/buttons.h"
+#include "design/containers.h"
+#include "design/motion.h"
 #include "model/config.h"
+#include "model/presetstore.h"
+#include "onboarding/connectpage.h"
+#include "onboarding/onboardingview.h"
 #include "onboarding/onboardingstate.h"
 #include "onboarding/onboardingwindow.h"
 #include "platform/userdefaults.h"
+#include "providers/fakeaiserver.h"
+#include "providers/providersconfig.h"
 #include "providers/secrets.h"
 
 #include <QMenu>
@@ -116,6 +124,55 @@ TEST_F(OnboardingWiringTest, OwnKeyEventsCountOnlyWhileTheTryStepShows)
     EXPECT_TRUE(controller->engine().acceptsSelfEvents());
     controller->onboarding().window()->close();
     EXPECT_FALSE(controller->engine().acceptsSelfEvents());
+}
+
+TEST_F(OnboardingWiringTest, AKeylessServerGivenByAddressCompletesTheSetupAndServesThePresets)
+{
+    launch();
+    ASSERT_TRUE(onboardingShown());
+    onboarding::OnboardingView &view = *controller->onboarding().view();
+    const auto next = [&](int to) {
+        ASSERT_TRUE(waitFor([&] { return design::Motion::isSettled(); }));
+        view.nextButton()->click();
+        ASSERT_TRUE(waitFor([&] { return OnboardingState::shared().page() == to; }));
+    };
+    next(OnboardingState::permission);
+    next(OnboardingState::source);
+    auto *connect = qobject_cast<onboarding::ConnectPage *>(view.currentPage());
+    ASSERT_TRUE(connect);
+    connect->pick(ProviderTemplate::custom);
+    connect->serverForm()->address()->setText(server->baseUrl() + QStringLiteral("/v1"));
+    connect->serverForm()->model()->setText(QStringLiteral("local-model"));
+    connect->serverForm()->useButton()->click();
+    next(OnboardingState::role);
+    next(OnboardingState::tryIt);
+    ASSERT_TRUE(waitFor([&] { return design::Motion::isSettled(); }));
+    view.doneButton()->click();
+    EXPECT_FALSE(onboardingShown());
+    ASSERT_EQ(ProvidersConfig::load().providers.size(), 1u);
+    EXPECT_FALSE(ProvidersConfig::load().providers[0].keychainAccount);
+
+    // The next start: set up, so no walkthrough, and opening the app again brings the settings.
+    controller.reset();
+    ASSERT_TRUE(PresetStore::save({preset(QStringLiteral("fix"), QStringLiteral("f"))}));
+    launch();
+    EXPECT_TRUE(controller->isSetupComplete());
+    EXPECT_FALSE(onboardingShown());
+    EXPECT_FALSE(AppTest::find(controller->statusMenu(), QStringLiteral("Finish setting up")));
+    controller->reopen();
+    EXPECT_FALSE(onboardingShown());
+    ASSERT_NE(controller->settings().window(), nullptr);
+    EXPECT_TRUE(controller->settings().window()->isVisible());
+
+    // The main road runs through the server, which is sent no key.
+    server->route("/v1/chat/completions",
+                  FakeResponse().then(fakeai::openAIDelta("Hello")).then(fakeai::openAIFinish("stop")));
+    auto field = focusEditor(QStringLiteral("a draft"), QStringLiteral("draft"));
+    controller->run(*controller->presets().byID(QStringLiteral("fix")), TextSource::selection);
+    ASSERT_TRUE(waitFor([&] { return !controller->isRequestRunning(); }));
+    EXPECT_EQ(field->text, QStringLiteral("a Hello"));
+    ASSERT_EQ(server->count("/v1/chat/completions"), 1);
+    EXPECT_TRUE(server->requests().last().header("Authorization").isEmpty());
 }
 
 TEST_F(OnboardingWiringTest, QuittingWithTheOnboardingOpenKeepsItsPage)
