@@ -12,6 +12,7 @@
 #include "onboardingstate.h"
 #include "permissionpage.h"
 #include "platform/systempermissions.h"
+#include "providers/subscription.h"
 #include "rolepage.h"
 #include "trypage.h"
 #include "burst.h"
@@ -198,6 +199,8 @@ void OnboardingView::pollPermissions()
     m_canRecord = canRecord;
     if (m_permissionPage)
         m_permissionPage->setGranted(trusted, canRecord);
+    if (auto *tryPage = qobject_cast<TryPage *>(m_page))
+        tryPage->setTrusted(trusted);
     updateFooter();
 }
 
@@ -231,6 +234,9 @@ QWidget *OnboardingView::makePage(int page)
                                     m_pageArea);
         m_burst->setFire(false);
         connect(tryPage, &TryPage::provedChanged, m_burst, &Burst::setFire);
+        // A sign-in that finishes while the page shows stores the gateway's token.
+        if (m_gateway.subscription)
+            connect(m_gateway.subscription, &Subscription::changed, tryPage, &TryPage::refresh);
         return tryPage;
     }
     default:

@@ -186,6 +186,52 @@ TEST_F(TryPageTest, OneRequirementRowLeadsToThePageThatMendsIt)
     EXPECT_EQ(open(true)->blocker(), nullptr);
 }
 
+TEST_F(TryPageTest, ThePageFollowsTheStoreWhileItShows)
+{
+    store.setBindings({});
+    store.setPresets({preset("fix", "F", OutputMode::replace)});
+    auto page = open(true);
+    ASSERT_TRUE(page->blocker());
+    EXPECT_TRUE(page->keys().isEmpty());
+    // A server and a shortcut set up elsewhere, with the page still showing.
+    ProviderConfig server = ProviderTemplate::row(ProviderTemplate::custom);
+    server.id = QStringLiteral("local");
+    store.setProviders({{server}});
+    EXPECT_EQ(page->blocker(), nullptr);
+    store.setBindings({leader(leftAlt)});
+    EXPECT_EQ(page->keys().size(), 3);
+    store.setPresets({preset("fix", "G", OutputMode::replace)});
+    ASSERT_EQ(page->keys().size(), 3);
+    EXPECT_EQ(page->keys().last()->accessibleName(), QStringLiteral("G"));
+    page->setTrusted(false);
+    ASSERT_TRUE(page->blocker());
+    EXPECT_TRUE(page->blocker()->text().startsWith(QStringLiteral("Without X11 input")));
+}
+
+TEST_F(TryPageTest, TheKeyDemoRestsWithReducedMotionOrWithoutKeys)
+{
+    storeKey();
+    const struct {
+        const char *what;
+        bool reduced;
+        bool keys;
+    } cases[] = {{"reduced motion", true, true}, {"no route", false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        design::Motion::setReduceMotion(c.reduced);
+        store.setBindings(c.keys ? QList<KeyBinding>{leader(leftAlt)} : QList<KeyBinding>{});
+        store.setPresets({preset("fix", "F", OutputMode::replace)});
+        auto page = open(true);
+        // A proof given and withdrawn.
+        page->box()->setPlainText(QStringLiteral("changed"));
+        ASSERT_TRUE(page->proved());
+        page->box()->setPlainText(TryPage::sample(OnboardingState::shared().profession()));
+        ASSERT_FALSE(page->proved());
+        EXPECT_FALSE(page->isDemoRunning());
+    }
+    design::Motion::setReduceMotion(false);
+}
+
 TEST_F(TryPageTest, TheCheckboxEditsOnlyTheFlag)
 {
     auto page = open();
