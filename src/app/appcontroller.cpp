@@ -146,6 +146,8 @@ void AppController::launch()
         m_settings.show();
     if (onboarding::OnboardingWindow::opensAtLaunch(isSetupComplete()))
         presentOnboarding();
+    if (!m_services.trayAvailable)
+        HUD::shared().show(hudMessage(L::noTrayTitle(), L::noTrayBody(), HUDModel::Tone::neutral), 10s);
     m_updates.schedule();
     tellNotLoaded();
 }
@@ -205,8 +207,8 @@ void AppController::startEngine()
 {
     m_toldTaken.clear();
     if (!m_engine.start()) {
-        HUD::shared().show(hudMessage(Language::pick(QStringLiteral("Could not create the event tap"),
-                                                     QStringLiteral("Không tạo được event tap")),
+        HUD::shared().show(hudMessage(Language::pick(QStringLiteral("Could not start listening to the keyboard"),
+                                                     QStringLiteral("Không bắt đầu nghe bàn phím được")),
                                       m_accessibility.instructions(), HUDModel::Tone::failure),
                            6s);
         refreshMenu();
@@ -330,6 +332,7 @@ onboarding::OnboardingWindow &AppController::onboarding()
     {
         m_onboarding = std::make_unique<onboarding::OnboardingWindow>(m_settings.store(), m_services.permissions);
         m_onboarding->gateway = {&m_secrets, &m_subscription, &m_signIn};
+        m_onboarding->trayAvailable = m_services.trayAvailable;
     }
     return *m_onboarding;
 }

@@ -302,4 +302,17 @@ QString creditCost(int count)
                 num(count) + QStringLiteral(" credit mỗi lần"));
 }
 
+QString noTrayTitle()
+{
+    return pick(QStringLiteral("This desktop shows no tray icons"), QStringLiteral("Màn hình này không hiện biểu tượng khay"));
+}
+
+QString noTrayBody()
+{
+    return pick(QStringLiteral("Tavrenix has no menu there. Open Tavrenix again to reach Settings; Ctrl+Alt+Super+P "
+                               "pauses and resumes the shortcuts; Ctrl+Q in Settings quits."),
+                QStringLiteral("Tavrenix không có menu ở đó. Mở lại Tavrenix để vào Cài đặt; Ctrl+Alt+Super+P tạm dừng "
+                               "và chạy lại phím tắt; Ctrl+Q trong Cài đặt để thoát."));
+}
+
 } // namespace L

@@ -169,6 +169,13 @@ void OnboardingView::goTo(int target)
     QTimer::singleShot(0, this, [target] { OnboardingState::shared().setPage(target); });
 }
 
+void OnboardingView::setTrayAvailable(bool available)
+{
+    m_trayAvailable = available;
+    if (auto *tryPage = qobject_cast<TryPage *>(m_page))
+        tryPage->setTrayAvailable(available);
+}
+
 void OnboardingView::pressNext()
 {
     const int page = OnboardingState::shared().page();
@@ -232,6 +239,7 @@ QWidget *OnboardingView::makePage(int page)
     case OnboardingState::tryIt: {
         auto *tryPage = new TryPage(m_store, m_gateway.secrets, m_trusted, [this](int target) { goTo(target); },
                                     m_pageArea);
+        tryPage->setTrayAvailable(m_trayAvailable);
         m_burst->setFire(false);
         connect(tryPage, &TryPage::provedChanged, m_burst, &Burst::setFire);
         // A sign-in that finishes while the page shows stores the gateway's token.

@@ -43,6 +43,9 @@ public:
     OnboardingView(SettingsStore &store, platform::SystemPermissions &permissions, Actions actions,
                    const GatewayServices &gateway = {}, QWidget *parent = nullptr);
 
+    /// Whether the desktop shows tray icons; without them the try-it page says how to reach Tavrenix.
+    void setTrayAvailable(bool available);
+
     /// Moves to `target` on the next turn of the event loop, sliding forwards or backwards.
     void goTo(int target);
     /// One look at the permissions, as the poll takes it every second.
@@ -84,6 +87,7 @@ private:
     bool m_trusted;
     bool m_canRecord;
     bool m_forward = true;
+    bool m_trayAvailable = true;
     QTimer m_poll;
     QWidget *m_pageArea = nullptr;
     QWidget *m_page = nullptr;

@@ -122,6 +122,7 @@ void OnboardingWindow::create()
     column->setContentsMargins(0, 0, 0, 0);
     m_view = new OnboardingView(m_store, m_permissions,
                                 {[this] { snooze(); }, [this] { finish(); }, [this] { granted(); }}, gateway);
+    m_view->setTrayAvailable(trayAvailable);
     column->addWidget(m_view);
     m_view->setFocus();
     if (const QScreen *screen = QGuiApplication::primaryScreen())

@@ -34,6 +34,8 @@ public:
     std::function<void()> onClose;
     /// The account services the connect-AI page uses; set before the first show().
     GatewayServices gateway;
+    /// False on a desktop that shows no tray icons: the walkthrough then says what still works.
+    bool trayAvailable = true;
 
     /// Builds the window on the first call, re-shows it afterwards, and brings it to the front. A store without
     /// unsaved edits is reloaded first.

@@ -7,6 +7,7 @@
 #include "design/palette.h"
 #include "model/chordkeys.h"
 #include "model/language.h"
+#include "model/messages.h"
 #include "onboardingpieces.h"
 #include "onboardingstate.h"
 #include "onboardingwindow.h"
@@ -233,6 +234,11 @@ TryPage::TryPage(SettingsStore &store, Secrets *secrets, bool trusted, std::func
     column->addWidget(m_keysSlot);
     design::reveal(m_keysSlot, 3, riseOf);
 
+    m_noTray = new design::Notice(design::Notice::Kind::info, L::noTrayTitle() + QStringLiteral(". ") + L::noTrayBody(),
+                                  this);
+    m_noTray->hide();
+    column->addWidget(m_noTray);
+
     m_openAtLogin = new QCheckBox(
         Language::pick(QStringLiteral("Open Tavrenix when the computer starts — without it, shortcuts only work after "
                                       "you open the app"),
@@ -251,6 +257,11 @@ TryPage::TryPage(SettingsStore &store, Secrets *secrets, bool trusted, std::func
     refresh();
     // A shortcut assigned in the settings window, or a sign-in that finishes later, shows at once.
     connect(&store, &SettingsStore::changed, this, &TryPage::refresh);
+}
+
+void TryPage::setTrayAvailable(bool available)
+{
+    m_noTray->setVisible(!available);
 }
 
 void TryPage::setTrusted(bool trusted)

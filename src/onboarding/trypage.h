@@ -45,6 +45,8 @@ public:
     static bool proves(const QString &text, const QString &sample);
 
     bool proved() const { return m_proved; }
+    /// Without a tray the page says once how to reach Tavrenix.
+    void setTrayAvailable(bool available);
     /// X11 input came or went while the page shows.
     void setTrusted(bool trusted);
     /// Brings the requirement row and the keys up to date with the store, the stored keys and the trust; the
@@ -81,6 +83,7 @@ private:
     std::optional<QString> m_routeShown;
     QWidget *m_requirementSlot = nullptr;
     QWidget *m_keysSlot = nullptr;
+    QWidget *m_noTray = nullptr;
     bool m_proved = false;
     QWidget *m_heading = nullptr;
     QPlainTextEdit *m_box = nullptr;

@@ -14,7 +14,9 @@
 #include "providers/providersconfig.h"
 #include "providers/secrets.h"
 
+#include <QLabel>
 #include <QMenu>
+#include <QShortcut>
 
 using onboarding::OnboardingState;
 using onboarding::OnboardingWindow;
@@ -173,6 +175,42 @@ TEST_F(OnboardingWiringTest, AKeylessServerGivenByAddressCompletesTheSetupAndSer
     EXPECT_EQ(field->text, QStringLiteral("a Hello"));
     ASSERT_EQ(server->count("/v1/chat/completions"), 1);
     EXPECT_TRUE(server->requests().last().header("Authorization").isEmpty());
+}
+
+TEST_F(OnboardingWiringTest, WithoutATrayTheStartSaysSoAndTheOtherWaysWork)
+{
+    trayAvailable = false;
+    UserDefaults::setValue(Key::onboardingResumeStep, OnboardingState::tryIt);
+    launch();
+    EXPECT_EQ(hud().model().title, QStringLiteral("This desktop shows no tray icons"));
+    EXPECT_TRUE(hud().model().subtitle.contains(QStringLiteral("Open Tavrenix again")));
+    // The walkthrough says it as well.
+    ASSERT_TRUE(onboardingShown());
+    bool said = false;
+    for (const QLabel *label : controller->onboarding().window()->findChildren<QLabel *>())
+        said = said || (label->isVisibleTo(controller->onboarding().window())
+                        && label->text().contains(QStringLiteral("no tray icons")));
+    EXPECT_TRUE(said);
+    controller->onboarding().window()->close();
+
+    // Set up: opening it again brings the settings; the rescue key pauses and resumes; Ctrl+Q there quits.
+    makeReady();
+    controller->reloadConfig();
+    controller->reopen();
+    QWidget *settings = controller->settings().window();
+    ASSERT_TRUE(settings && settings->isVisible());
+    ASSERT_TRUE(controller->engine().isRunning());
+    hotKey.press();
+    EXPECT_FALSE(controller->engine().isRunning());
+    hotKey.press();
+    EXPECT_TRUE(controller->engine().isRunning());
+    QShortcut *quitKey = nullptr;
+    for (QShortcut *shortcut : settings->findChildren<QShortcut *>())
+        if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_Q))
+            quitKey = shortcut;
+    ASSERT_TRUE(quitKey);
+    emit quitKey->activated();
+    EXPECT_TRUE(OnboardingWindow::isTerminating);
 }
 
 TEST_F(OnboardingWiringTest, QuittingWithTheOnboardingOpenKeepsItsPage)
