@@ -53,7 +53,7 @@ Heading::Heading(const QString &title, const QString &subtitle, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    QFont titleFont = design::uiFont(28, QFont::Black);
+    QFont titleFont = design::uiFont(28, QFont::ExtraBold);
     titleFont.setStretch(QFont::Expanded);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
     auto *titleLabel = new design::TextLabel(title, design::Palette::ink, titleFont, this);

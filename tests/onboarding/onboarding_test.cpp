@@ -341,6 +341,15 @@ TEST_F(OnboardingTest, ThePermissionPageShowsWhatTheSessionGrants)
     }
 }
 
+TEST_F(OnboardingTest, PageTitlesAreHeavyNotBlack)
+{
+    const onboarding::Heading heading(QStringLiteral("Title"), QStringLiteral("Subtitle"));
+    const auto labels = heading.findChildren<QLabel *>();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.first()->text(), QStringLiteral("Title"));
+    EXPECT_EQ(labels.first()->font().weight(), QFont::ExtraBold);
+}
+
 TEST_F(OnboardingTest, TurnOnSwitchesTheAccessibilityBusOnAndSaysWhatFollows)
 {
     UserDefaults::setValue(Key::onboardingResumeStep, 1);
