@@ -155,6 +155,8 @@ void AppController::launch()
         m_settings.show();
     if (onboarding::OnboardingWindow::opensAtLaunch(isSetupComplete()))
         presentOnboarding();
+    if (!m_services.trayAvailable)
+        HUD::shared().show(hudMessage(L::noTrayTitle(), L::noTrayBody(), HUDModel::Tone::neutral), 10s);
     m_updates.schedule();
     // The history and what was learned about applications are read now too, so that a broken one is told
     // with the other documents rather than only logged when it is first needed.
@@ -220,8 +222,8 @@ void AppController::startEngine()
 {
     m_toldTaken.clear();
     if (!m_engine.start()) {
-        HUD::shared().show(hudMessage(Language::pick(QStringLiteral("Could not create the event tap"),
-                                                     QStringLiteral("Không tạo được event tap")),
+        HUD::shared().show(hudMessage(Language::pick(QStringLiteral("Could not start listening to the keyboard"),
+                                                     QStringLiteral("Không bắt đầu nghe bàn phím được")),
                                       m_accessibility.instructions(), HUDModel::Tone::failure),
                            6s);
         refreshMenu();
@@ -360,6 +362,7 @@ onboarding::OnboardingWindow &AppController::onboarding()
     {
         m_onboarding = std::make_unique<onboarding::OnboardingWindow>(m_settings.store(), m_services.permissions);
         m_onboarding->gateway = {&m_secrets, &m_subscription, &m_signIn};
+        m_onboarding->trayAvailable = m_services.trayAvailable;
     }
     return *m_onboarding;
 }
@@ -546,8 +549,11 @@ void AppController::addBindingLines(QMenu *menu) const
         } else if (binding.action.as<TriggerAction::EnterLeader>()) {
             label = Language::pick(QStringLiteral("opens the presets"), QStringLiteral("mở danh sách lệnh"));
         } else {
-            label = Language::pick(QStringLiteral("All presets"), QStringLiteral("Tất cả lệnh"));
+            label = Language::pick(QStringLiteral("opens the palette"), QStringLiteral("mở bảng lệnh"));
         }
+        // Said as the Shortcuts tab says it.
+        if (binding.source == TextSource::ocr)
+            label += QStringLiteral(" · OCR");
         if (m_engine.unavailableBindings().contains(binding.id))
             label += Language::pick(QStringLiteral(" — taken"), QStringLiteral(" — đang bị giữ"));
         addLine(menu, QStringLiteral("   ") + binding.trigger.display() + QStringLiteral(" → ") + label);
@@ -591,7 +597,8 @@ void AppController::addAdvancedMenu(QMenu *menu)
     const int learned = m_services.textAccess.capabilities.learnedCount();
     addAction(submenu, L::forgetLearnedApps(learned), this, [this] { forgetCapabilities(); })->setEnabled(learned > 0);
     addAction(submenu,
-              Language::pick(QStringLiteral("Open Accessibility settings"), QStringLiteral("Mở cài đặt quyền Trợ năng")),
+              Language::pick(QStringLiteral("Help with shortcuts and text access"),
+                             QStringLiteral("Trợ giúp về phím tắt và chia sẻ chữ")),
               this, [this] { openPrivacySettings(); });
 }
 
@@ -686,8 +693,8 @@ void AppController::forgetCapabilities()
     m_services.textAccess.capabilities.forgetAll();
     HUD::shared().show(hudMessage(Language::pick(QStringLiteral("Forgot everything learned about apps"),
                                                  QStringLiteral("Đã quên toàn bộ nhận diện app")),
-                                  Language::pick(QStringLiteral("The next rewrite will probe AX from scratch."),
-                                                 QStringLiteral("Lần rewrite tới sẽ dò lại AX từ đầu.")),
+                                  Language::pick(QStringLiteral("The next rewrite tries the accessibility interface again in every app."),
+                                                 QStringLiteral("Lần viết lại tới sẽ thử lại giao diện trợ năng ở mọi app.")),
                                   HUDModel::Tone::neutral),
                        2s);
     refreshMenu();

@@ -54,6 +54,8 @@ struct AppServices {
     platform::RegionGrab &regionGrab;
     platform::TextRecognizer &recognizer;
     input::TextAccessServices &textAccess;
+    /// Whether the desktop shows tray icons; without them the start says how to reach the application.
+    bool trayAvailable = true;
 };
 
 /// The application: owns the trigger engine, the rescue hot key, the pipeline thread, the stores and the

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QSessionManager>
+#include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -53,7 +54,7 @@ struct LinuxServices {
     input::TextAccessServices textAccess{accessibility, clipboard, clipboardRestore, keys, modifiers, frontmost,
                                          capabilities};
     app::AppServices app{keyboardHook, hotKey,     permissions, sound, desktopAppearance,
-                         crypto,       regionGrab, recognizer,  textAccess};
+                         crypto,       regionGrab, recognizer,  textAccess, QSystemTrayIcon::isSystemTrayAvailable()};
 };
 
 /// Test hook: with TAVRENIX_HUD_LOG set, every HUD message's title and subtitle is appended to that file,

@@ -435,11 +435,10 @@ void Request::written(const RewriteOutcome &outcome, const WriteResult &result, 
 {
     const std::optional<CaptureMethod> &method = result.method;
     const QString &note = result.note;
-    const QString readName = input::rawValue(m_capture->method);
     auto diagnostics = resultRows(outcome);
     diagnostics.append({Language::pick(QStringLiteral("read/write"), QStringLiteral("đọc/ghi")),
-                        readName + QStringLiteral(" → ")
-                            + (method ? input::rawValue(*method)
+                        input::displayName(m_capture->method) + QStringLiteral(" → ")
+                            + (method ? input::displayName(*method)
                                       : Language::pick(QStringLiteral("failed"), QStringLiteral("hỏng")))});
     diagnostics.append({Language::pick(QStringLiteral("read"), QStringLiteral("đọc")),
                         QString::number(m_captureMs) + QStringLiteral(" ms")});
@@ -448,7 +447,7 @@ void Request::written(const RewriteOutcome &outcome, const WriteResult &result, 
 
     if (!method) {
         platform::log(QStringLiteral("ghi lại thất bại — app=%1 read=%2 note=%3")
-                          .arg(m_diagnostics.bundleID, readName, note));
+                          .arg(m_diagnostics.bundleID, input::rawValue(m_capture->method), note));
         m_services.textAccess.clipboard.setText(outcome.text);
         m_services.chime.play(Chime::Sound::failure);
         HUDModel model = writeFailure(result.partial);

@@ -17,6 +17,19 @@ QString rawValue(CaptureMethod method)
     return {};
 }
 
+QString displayName(CaptureMethod method)
+{
+    switch (method) {
+    case CaptureMethod::accessibility:
+        return Language::pick(QStringLiteral("accessibility"), QStringLiteral("trợ năng"));
+    case CaptureMethod::clipboard:
+        return QStringLiteral("clipboard");
+    case CaptureMethod::ocr:
+        return QStringLiteral("OCR");
+    }
+    return {};
+}
+
 std::optional<CaptureMethod> captureMethodFrom(const QString &raw)
 {
     for (auto method : {CaptureMethod::accessibility, CaptureMethod::clipboard, CaptureMethod::ocr}) {
@@ -39,7 +52,7 @@ std::vector<std::pair<QString, QString>> CaptureDiagnostics::rows() const
     if (source == TextSource::ocr) {
         rows.emplace_back(QStringLiteral("OCR"), ocr);
     } else {
-        rows.emplace_back(QStringLiteral("AX"), ax);
+        rows.emplace_back(displayName(CaptureMethod::accessibility), ax);
         rows.emplace_back(QStringLiteral("clipboard"), clipboard);
     }
     if (secureInput)

@@ -15,6 +15,8 @@ namespace input {
 enum class CaptureMethod { accessibility, clipboard, ocr };
 
 QString rawValue(CaptureMethod method);
+/// The method as the result card names it, in the resolved language.
+QString displayName(CaptureMethod method);
 /// Exactly the three raw values; anything else is absent.
 std::optional<CaptureMethod> captureMethodFrom(const QString &raw);
 

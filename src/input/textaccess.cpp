@@ -241,9 +241,10 @@ QString describe(AccessError error)
     case AccessError::noValue:
         return pick("no value", "không có giá trị");
     case AccessError::apiDisabled:
-        return pick("no Accessibility permission yet", "chưa có quyền Trợ năng");
+        return pick("the accessibility bus is off", "bus trợ năng đang tắt");
     case AccessError::notImplemented:
-        return pick("the app does not implement the AX API", "app không cài đặt AX API");
+        return pick("the app does not share its text through the accessibility interface",
+                    "app không chia sẻ chữ qua giao diện trợ năng");
     case AccessError::attributeUnsupported:
         return pick("the app does not support the attribute", "app không hỗ trợ thuộc tính");
     case AccessError::cannotComplete:
@@ -297,8 +298,8 @@ std::optional<Capture> readSelection(TextAccessServices &services, const FocusSn
     if (skipAX) {
         diagnostics.ax = pick("skipped (clipboard test mode)", "bỏ qua (chế độ test clipboard)");
     } else if (isSelf) {
-        diagnostics.ax = pick("skipped — AX into Tavrenix itself would run off-main and crash the app",
-                              "bỏ qua — AX vào chính Tavrenix sẽ chạy off-main và làm sập app");
+        diagnostics.ax = pick("skipped — Tavrenix does not read its own windows through the accessibility interface",
+                              "bỏ qua — Tavrenix không đọc cửa sổ của chính nó qua giao diện trợ năng");
     } else if (learnedRead == AppCapability::clipboard) {
         diagnostics.ax = pick("skipped (this app is known to be clipboard-only)",
                               "bỏ qua (app này đã học được là chỉ dùng clipboard)");
@@ -365,14 +366,14 @@ std::optional<CaptureMethod> replaceSelection(TextAccessServices &services, cons
                 services.capabilities.recordWrite(AppCapability::accessibility, capture.bundleID);
                 return CaptureMethod::accessibility;
             case AXWrite::noop:
-                note = pick("AX reported success but changed nothing → paste",
-                            "AX báo ok nhưng không đổi gì → paste");
+                note = pick("the accessibility interface reported success but changed nothing → paste",
+                            "giao diện trợ năng báo xong nhưng không đổi gì → dán");
                 services.capabilities.recordWrite(AppCapability::clipboard, capture.bundleID);
                 break;
             case AXWrite::truncated: {
                 // The field has a length limit: pasting would be cut the same way. Nothing is learned.
                 const PartialWrite kept{Graphemes::count(text.left(written.keptUtf16)), Graphemes::count(text)};
-                note = pick("AX kept %1 of %2 characters", "AX chỉ giữ %1/%2 ký tự")
+                note = pick("the field kept %1 of %2 characters", "ô chữ chỉ giữ %1/%2 ký tự")
                            .arg(QString::number(kept.kept), QString::number(kept.total));
                 if (partial)
                     *partial = kept;
@@ -380,8 +381,8 @@ std::optional<CaptureMethod> replaceSelection(TextAccessServices &services, cons
             }
             case AXWrite::altered:
                 // The document changed, but not into the result: pasting on top could write it twice.
-                note = pick("AX changed the text but the result could not be seen there",
-                            "AX đã đổi văn bản nhưng không thấy kết quả ở đó");
+                note = pick("the text changed, but the result could not be seen there",
+                            "văn bản đã đổi nhưng không thấy kết quả ở đó");
                 if (partial)
                     *partial = PartialWrite{0, Graphemes::count(text)};
                 return std::nullopt;

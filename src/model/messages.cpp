@@ -195,8 +195,8 @@ QString screencaptureFailed(const QString &error)
 
 QString axRefusedThenPaste(const QString &code)
 {
-    return pick(QStringLiteral("AX refused (") + code + QStringLiteral(") → paste"),
-                QStringLiteral("AX từ chối (") + code + QStringLiteral(") → paste"));
+    return pick(QStringLiteral("the accessibility interface refused (") + code + QStringLiteral(") → paste"),
+                QStringLiteral("giao diện trợ năng từ chối (") + code + QStringLiteral(") → dán"));
 }
 
 QString modifierWithSide(const QString &symbol, bool isRight)
@@ -255,11 +255,11 @@ QString chordTaken(const QString &key)
 
 QString providerIDHint(const QString &id)
 {
-    const QString quoted = QLatin1Char('`') + id + QLatin1Char('`');
-    return pick(QStringLiteral("The chain and presets point at this provider by the id ") + quoted
-                    + QStringLiteral(" — generated, not editable."),
-                QStringLiteral("Chain và lệnh trỏ tới nguồn AI này bằng id ") + quoted
-                    + QStringLiteral(" — id tự sinh, không sửa được."));
+    const QString quoted = QStringLiteral("“") + id + QStringLiteral("”");
+    return pick(QStringLiteral("Presets and the provider order find this provider as ") + quoted
+                    + QStringLiteral(", a name given to it that cannot change."),
+                QStringLiteral("Lệnh và thứ tự nguồn AI tìm nguồn này qua tên ") + quoted
+                    + QStringLiteral(", tên tự đặt và không đổi được."));
 }
 
 QString scriptTimedOut(int seconds)
@@ -308,6 +308,19 @@ QString creditCost(int count)
 {
     return pick(num(count) + (count == 1 ? QStringLiteral(" credit per run") : QStringLiteral(" credits per run")),
                 num(count) + QStringLiteral(" credit mỗi lần"));
+}
+
+QString noTrayTitle()
+{
+    return pick(QStringLiteral("This desktop shows no tray icons"), QStringLiteral("Màn hình này không hiện biểu tượng khay"));
+}
+
+QString noTrayBody()
+{
+    return pick(QStringLiteral("Tavrenix has no menu there. Open Tavrenix again to reach Settings; Ctrl+Alt+Super+P "
+                               "pauses and resumes the shortcuts; Ctrl+Q in Settings quits."),
+                QStringLiteral("Tavrenix không có menu ở đó. Mở lại Tavrenix để vào Cài đặt; Ctrl+Alt+Super+P tạm dừng "
+                               "và chạy lại phím tắt; Ctrl+Q trong Cài đặt để thoát."));
 }
 
 } // namespace L

@@ -67,6 +67,9 @@ QString scriptReturnedNothing(const QString &name);
 
 // Plan
 QString creditsLeft(int left, int total);
+/// A desktop that shows no tray icons: what still reaches the application.
+QString noTrayTitle();
+QString noTrayBody();
 QString renewsOn(const QString &date);
 QString endsOn(const QString &date);
 QString creditCost(int count);

@@ -16,6 +16,7 @@
 #include "settings/gatewaysignin.h"
 #include "settings/keybuttons.h"
 #include "settings/settingsstore.h"
+#include "templatechoice.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -52,6 +53,22 @@ protected:
     }
 };
 
+/// Paints the status beside a key or a server: accent dot and muted text when good, else both in warn.
+void showStatusOn(QWidget *dot, QLabel *status, bool good, const QString &text)
+{
+    auto *painted = static_cast<Dot *>(dot);
+    painted->color = good ? design::Palette::accent : design::Palette::warn;
+    painted->update();
+    auto *label = static_cast<design::TextLabel *>(status);
+    label->setColor(good ? design::Palette::muted : design::Palette::warn);
+    label->setText(text);
+}
+
+QString savedEncrypted()
+{
+    return Language::pick(QStringLiteral("saved, encrypted"), QStringLiteral("đã lưu, mã hoá"));
+}
+
 } // namespace
 
 KeyRow::KeyRow(const QString &label, const QString &model, const QString &account, Secrets &secrets, QWidget *parent)
@@ -86,7 +103,7 @@ KeyRow::KeyRow(const QString &label, const QString &model, const QString &accoun
 
     connect(m_field, &QLineEdit::textChanged, this,
             [this](const QString &typed) { m_buttons->setCanSave(!typed.trimmed().isEmpty()); });
-    connect(m_field, &QLineEdit::returnPressed, this, &KeyRow::save);
+    onReturn(m_field, [this] { save(); });
     connect(m_buttons, &settings::KeyButtons::saveClicked, this, &KeyRow::save);
     m_hasKey = m_secrets.key(m_account).has_value();
     showStatus();
@@ -115,15 +132,81 @@ QString KeyRow::statusText() const
 
 void KeyRow::showStatus(const QString &failure)
 {
-    const bool good = m_hasKey && failure.isEmpty();
-    auto *dot = static_cast<Dot *>(m_dot);
-    dot->color = good ? design::Palette::accent : design::Palette::warn;
-    dot->update();
-    auto *status = static_cast<design::TextLabel *>(m_status);
-    status->setColor(good ? design::Palette::muted : design::Palette::warn);
-    status->setText(!failure.isEmpty() ? failure
-                    : m_hasKey         ? Language::pick(QStringLiteral("saved, encrypted"), QStringLiteral("đã lưu, mã hoá"))
-                                       : Language::pick(QStringLiteral("no key yet"), QStringLiteral("chưa có key")));
+    showStatusOn(m_dot, m_status, m_hasKey && failure.isEmpty(),
+                 !failure.isEmpty() ? failure
+                 : m_hasKey         ? savedEncrypted()
+                                    : Language::pick(QStringLiteral("no key yet"), QStringLiteral("chưa có key")));
+}
+
+ServerForm::ServerForm(const std::optional<ProviderConfig> &row, bool hasKey, QWidget *parent) : QWidget(parent)
+{
+    const auto field = [this](const QString &placeholder, const QString &name, int width) {
+        auto *edit = new design::PlainTextField(placeholder, true);
+        edit->setFixedWidth(width);
+        edit->setAccessibleName(name);
+        onReturn(edit, [this] { emit useClicked(); });
+        return edit;
+    };
+    const QString addressName = Language::pick(QStringLiteral("Address"), QStringLiteral("Địa chỉ"));
+    const QString keyName = Language::pick(QStringLiteral("Key"), QStringLiteral("Key"));
+    m_address = field(QStringLiteral("http://127.0.0.1:8080/v1"), addressName, 240);
+    m_model = field(Language::pick(QStringLiteral("model name"), QStringLiteral("tên model")),
+                    Language::pick(QStringLiteral("Model"), QStringLiteral("Model")), 150);
+    m_key = field(QStringLiteral("sk-…"), keyName, 240);
+    m_key->setEchoMode(QLineEdit::Password);
+    if (row) {
+        m_address->setText(row->baseURL);
+        m_model->setText(row->model);
+    }
+    const auto line = [](std::initializer_list<QWidget *> widgets) {
+        auto *content = new QWidget;
+        auto *layout = new QHBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        for (QWidget *widget : widgets)
+            layout->addWidget(widget, 0, Qt::AlignVCenter);
+        layout->addStretch();
+        return content;
+    };
+    const QString useTitle = Language::pick(QStringLiteral("Use this server"), QStringLiteral("Dùng server này"));
+    auto *use = new design::GhostButton(useTitle, QString(), true);
+    use->setAccessibleName(useTitle);
+    m_use = use;
+    connect(use, &QAbstractButton::clicked, this, &ServerForm::useClicked);
+    m_dot = new Dot(nullptr);
+    m_status = new design::TextLabel(QString(), design::Palette::warn, design::uiFont(11));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(new design::Field(addressName, line({m_address, m_model}),
+                                       Language::pick(QStringLiteral("an OpenAI-compatible server and its model"),
+                                                      QStringLiteral("server tương thích OpenAI và model của nó")),
+                                       this));
+    column->addWidget(new design::Field(keyName, line({m_key, use, m_dot, m_status}),
+                                       Language::pick(QStringLiteral("only if the server asks for one"),
+                                                      QStringLiteral("chỉ khi server đòi")),
+                                       this));
+    if (row)
+        showResult(true, hasKey);
+    else
+        showStatusOn(m_dot, m_status, false, Language::pick(QStringLiteral("not in use yet"), QStringLiteral("chưa dùng")));
+}
+
+QString ServerForm::statusText() const
+{
+    return m_status->text();
+}
+
+void ServerForm::showResult(bool kept, bool hasKey)
+{
+    if (kept)
+        m_key->clear();
+    showStatusOn(m_dot, m_status, kept,
+                 !kept     ? Language::pick(QStringLiteral("not an http:// address"),
+                                            QStringLiteral("chưa phải địa chỉ http://"))
+                 : hasKey  ? savedEncrypted()
+                           : Language::pick(QStringLiteral("saved, no key needed"), QStringLiteral("đã lưu, không cần key")));
 }
 
 PlanCard::PlanCard(const GatewayServices &services, QWidget *parent)
@@ -215,12 +298,12 @@ void PlanCard::paintEvent(QPaintEvent *)
                              design::Palette::raised.in(this), design::Palette::accent.in(this, 0.55), 1.5);
 }
 
-ConnectPage::ConnectPage(SettingsStore &store, const GatewayServices &services, std::optional<PickedTemplate> &picked,
+ConnectPage::ConnectPage(SettingsStore &store, const GatewayServices &services, TemplateChoice &choice,
                          QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_services(services)
-    , m_picked(picked)
+    , m_choice(choice)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -253,7 +336,10 @@ ConnectPage::ConnectPage(SettingsStore &store, const GatewayServices &services, 
     for (const ProviderTemplate::Value from : {ProviderTemplate::openAI, ProviderTemplate::gemini,
                                                ProviderTemplate::anthropic, ProviderTemplate::openRouter})
         options.append({int(from), ProviderTemplate::label(from)});
-    m_picker = new design::Segmented(options, m_picked ? QVariant(int(m_picked->from)) : QVariant(), false, section);
+    options.append({int(ProviderTemplate::custom),
+                    Language::pick(QStringLiteral("Own server"), QStringLiteral("Server riêng"))});
+    const std::optional<ProviderTemplate::Value> picked = m_choice.picked();
+    m_picker = new design::Segmented(options, picked ? QVariant(int(*picked)) : QVariant(), false, section);
     m_picker->setAccessibleName(Language::pick(QStringLiteral("Provider"), QStringLiteral("Nhà cung cấp")));
     m_section->addWidget(m_picker, 0, Qt::AlignLeft);
     connect(m_picker, &design::Segmented::activated, this,
@@ -279,19 +365,21 @@ ConnectPage::ConnectPage(SettingsStore &store, const GatewayServices &services, 
 
 void ConnectPage::pick(ProviderTemplate::Value from)
 {
-    if (m_picked && m_picked->from == from)
-        return;
+    m_choice.pick(m_store, from, *m_services.secrets);
+    const std::optional<ProviderTemplate::Value> picked = m_choice.picked();
+    m_picker->setSelection(picked ? QVariant(int(*picked)) : QVariant(), true);
+    // The store may not have changed (a server without its address yet), but the entries follow the choice.
+    rebuildKeyRows();
+}
+
+void ConnectPage::useServer()
+{
     Secrets &secrets = *m_services.secrets;
-    if (m_picked) {
-        ProvidersConfig providers = m_store.providers();
-        std::erase_if(providers.providers, [this](const ProviderConfig &row) { return row.id == m_picked->id; });
-        m_store.setProviders(providers);
-        secrets.setKey(QString(), m_picked->id);
-    }
-    const ProviderConfig row =
-        m_store.addProvider(from, [&secrets](const QString &account) { return secrets.key(account).has_value(); });
-    m_picked = PickedTemplate{from, row.id};
-    m_picker->setSelection(int(from), true);
+    const bool kept = m_choice.useServer(m_store, secrets, m_server->address()->text(), m_server->model()->text(),
+                                         m_server->key()->text());
+    // The store's change rebuilt the entries; the form showing now is the one to tell.
+    if (m_server)
+        m_server->showResult(kept, kept && secrets.key(m_choice.rowId()).has_value());
 }
 
 QList<KeyRow *> ConnectPage::keyRows() const
@@ -306,27 +394,46 @@ bool ConnectPage::showsHint() const
 
 void ConnectPage::rebuildKeyRows()
 {
-    // A row's entry starts afresh only when its id or server changes, so typing survives other edits.
+    // A row's entry starts afresh only when its id or server changes, so typing survives other edits. The
+    // picked server has its own entry, which follows its row id only: its address changes as it is used.
+    const bool serverPicked = m_choice.picked() == ProviderTemplate::custom;
+    const QString serverId = serverPicked ? m_choice.rowId() : QString();
     QStringList identities;
-    bool anyOwn = false;
+    if (serverPicked)
+        identities << QStringLiteral("server|") + serverId;
+    bool anyOwn = serverPicked;
     for (const ProviderConfig &row : m_store.providers().providers) {
         if (row.kind == ProviderKind::subscription)
             continue;
         anyOwn = true;
-        if (row.keychainAccount)
+        if (row.keychainAccount && row.id != serverId)
             identities << row.id + QLatin1Char('|') + row.baseURL;
     }
     m_hint->setHidden(anyOwn);
     if (m_rows && identities == m_rowIdentities)
         return;
     m_rowIdentities = identities;
-    delete m_rows;
+    if (m_rows) {
+        // Later, as the change may come from a click inside the old entries.
+        m_rows->hide();
+        m_rows->deleteLater();
+    }
     m_rows = new QWidget(m_section->parentWidget());
     auto *rows = new QVBoxLayout(m_rows);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(12);
+    m_server = nullptr;
+    if (serverPicked) {
+        const auto &all = m_store.providers().providers;
+        const auto row = std::ranges::find(all, serverId, &ProviderConfig::id);
+        const std::optional<ProviderConfig> server =
+            row == all.end() || serverId.isEmpty() ? std::nullopt : std::optional(*row);
+        m_server = new ServerForm(server, server && m_services.secrets->key(serverId).has_value(), m_rows);
+        connect(m_server, &ServerForm::useClicked, this, &ConnectPage::useServer);
+        rows->addWidget(m_server);
+    }
     for (const ProviderConfig &row : m_store.providers().providers) {
-        if (row.kind == ProviderKind::subscription || !row.keychainAccount)
+        if (row.kind == ProviderKind::subscription || !row.keychainAccount || row.id == serverId)
             continue;
         rows->addWidget(new KeyRow(row.name.isEmpty() ? row.id : row.name, row.model, *row.keychainAccount,
                                    *m_services.secrets, m_rows));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "onboarding/gatewayservices.h"
+#include "settings/providertemplate.h"
 
 #include <QWidget>
 
@@ -22,6 +23,8 @@ class KeyButtons;
 } // namespace settings
 
 namespace onboarding {
+
+class TemplateChoice;
 
 /// One own provider row's key entry: a masked field whose key goes straight to the secrets file, and whether
 /// a key is stored.
@@ -45,6 +48,31 @@ private:
     bool m_hasKey = false;
     design::PlainTextField *m_field;
     settings::KeyButtons *m_buttons;
+    QWidget *m_dot;
+    QLabel *m_status;
+};
+
+/// The picked server's entry: its address, model and an optional key, kept by "Use this server".
+class ServerForm : public QWidget {
+    Q_OBJECT
+public:
+    ServerForm(const std::optional<ProviderConfig> &row, bool hasKey, QWidget *parent = nullptr);
+    design::PlainTextField *address() const { return m_address; }
+    design::PlainTextField *model() const { return m_model; }
+    design::PlainTextField *key() const { return m_key; }
+    QAbstractButton *useButton() const { return m_use; }
+    QString statusText() const;
+    /// After a use: whether the server was kept and with a key.
+    void showResult(bool kept, bool hasKey);
+
+signals:
+    void useClicked();
+
+private:
+    design::PlainTextField *m_address;
+    design::PlainTextField *m_model;
+    design::PlainTextField *m_key;
+    QAbstractButton *m_use;
     QWidget *m_dot;
     QLabel *m_status;
 };
@@ -74,29 +102,34 @@ private:
 class ConnectPage : public QWidget {
     Q_OBJECT
 public:
-    ConnectPage(SettingsStore &store, const GatewayServices &services, std::optional<PickedTemplate> &picked,
+    ConnectPage(SettingsStore &store, const GatewayServices &services, TemplateChoice &choice,
                 QWidget *parent = nullptr);
 
     /// Writes the store's provider rows to providers.json when they changed, leaving the other unsaved edits
     /// unsaved.
     static void applyProviders(SettingsStore &store);
 
+    /// Picks `from`, or un-picks it when it is picked already.
     void pick(ProviderTemplate::Value from);
     PlanCard *planCard() const { return m_card; }
     design::Segmented *picker() const { return m_picker; }
     QList<KeyRow *> keyRows() const;
+    /// The entry of a picked server, else null.
+    ServerForm *serverForm() const { return m_server; }
     bool showsHint() const;
 
 private:
     void rebuildKeyRows();
+    void useServer();
 
     SettingsStore &m_store;
     GatewayServices m_services;
-    std::optional<PickedTemplate> &m_picked;
+    TemplateChoice &m_choice;
     PlanCard *m_card;
     design::Segmented *m_picker;
     QLabel *m_hint;
     QWidget *m_rows = nullptr;
+    ServerForm *m_server = nullptr;
     QVBoxLayout *m_section;
     QStringList m_rowIdentities;
 };

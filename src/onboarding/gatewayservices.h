@@ -1,7 +1,5 @@
 #pragma once
 
-#include "settings/providertemplate.h"
-
 #include <QString>
 
 class Secrets;
@@ -18,13 +16,6 @@ struct GatewayServices {
     Secrets *secrets = nullptr;
     Subscription *subscription = nullptr;
     settings::GatewaySignIn *signIn = nullptr;
-};
-
-/// The template last picked on the connect-AI page and the provider row picking it added. Lives as long as
-/// the onboarding view, so coming back to the page keeps the choice and adds no second row.
-struct PickedTemplate {
-    ProviderTemplate::Value from;
-    QString id;
 };
 
 } // namespace onboarding

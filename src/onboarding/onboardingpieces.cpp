@@ -4,6 +4,8 @@
 #include "design/drawing.h"
 #include "design/palette.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -16,14 +18,42 @@ constexpr qreal railTitlePoints = 11;
 constexpr qreal railGap = 8;
 constexpr qreal barHeight = 3;
 constexpr qreal titleToBar = 6;
+/// Eats Return and Enter in a field and runs the field's own action instead.
+class ReturnTrap : public QObject {
+public:
+    ReturnTrap(std::function<void()> action, QObject *parent) : QObject(parent), m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        // The action may delete the field, and this filter with it.
+        const std::function<void()> action = m_action;
+        action();
+        return true;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
 } // namespace
+
+void onReturn(QLineEdit *field, std::function<void()> action)
+{
+    field->installEventFilter(new ReturnTrap(std::move(action), field));
+}
 
 Heading::Heading(const QString &title, const QString &subtitle, QWidget *parent) : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    QFont titleFont = design::uiFont(28, QFont::Black);
+    QFont titleFont = design::uiFont(28, QFont::ExtraBold);
     titleFont.setStretch(QFont::Expanded);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
     auto *titleLabel = new design::TextLabel(title, design::Palette::ink, titleFont, this);

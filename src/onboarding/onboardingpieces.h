@@ -6,8 +6,12 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 #include <memory>
 #include <vector>
+
+class QLineEdit;
 
 namespace onboarding {
 
@@ -36,6 +40,9 @@ private:
     int m_current;
     std::vector<std::unique_ptr<design::SpringValue>> m_fill;
 };
+
+/// Return in `field` runs `action` and goes no further, so it does not also press the footer's Next.
+void onReturn(QLineEdit *field, std::function<void()> action);
 
 /// What Next does with the document a page set up: `value` replaces it through `set` and is saved alone, the
 /// other unsaved edits coming back as unsaved edits; when it is already `current` nothing is written.

@@ -12,6 +12,7 @@
 #include "onboardingstate.h"
 #include "permissionpage.h"
 #include "platform/systempermissions.h"
+#include "providers/subscription.h"
 #include "rolepage.h"
 #include "trypage.h"
 #include "burst.h"
@@ -97,7 +98,6 @@ OnboardingView::OnboardingView(SettingsStore &store, platform::SystemPermissions
     , m_store(store)
     , m_permissions(permissions)
     , m_actions(std::move(actions))
-    , m_accessibility(input::Permission::Kind::accessibility, permissions)
     , m_screenRecording(input::Permission::Kind::screenRecording, permissions)
     , m_trusted(permissions.accessibilityGranted())
     , m_canRecord(permissions.screenRecordingGranted())
@@ -108,7 +108,6 @@ OnboardingView::OnboardingView(SettingsStore &store, platform::SystemPermissions
         if (m_permissionPage)
             m_permissionPage->showInstructions(text);
     };
-    m_accessibility.showInstructions = showOnPage;
     m_screenRecording.showInstructions = showOnPage;
 
     auto *column = new QVBoxLayout(this);
@@ -170,6 +169,13 @@ void OnboardingView::goTo(int target)
     QTimer::singleShot(0, this, [target] { OnboardingState::shared().setPage(target); });
 }
 
+void OnboardingView::setTrayAvailable(bool available)
+{
+    m_trayAvailable = available;
+    if (auto *tryPage = qobject_cast<TryPage *>(m_page))
+        tryPage->setTrayAvailable(available);
+}
+
 void OnboardingView::pressNext()
 {
     const int page = OnboardingState::shared().page();
@@ -177,8 +183,12 @@ void OnboardingView::pressNext()
         m_actions.onFinish();
         return;
     }
-    if (page == OnboardingState::source)
+    if (page == OnboardingState::source) {
         ConnectPage::applyProviders(m_store);
+        // Next confirms the template: the keys of rows switched away from go now.
+        if (m_gateway.secrets)
+            m_choice.confirm(m_store, *m_gateway.secrets);
+    }
     if (page == OnboardingState::role)
         RolePage::applyProfession(m_store);
     goTo(page + 1);
@@ -196,22 +206,17 @@ void OnboardingView::pollPermissions()
     m_canRecord = canRecord;
     if (m_permissionPage)
         m_permissionPage->setGranted(trusted, canRecord);
+    if (auto *tryPage = qobject_cast<TryPage *>(m_page))
+        tryPage->setTrusted(trusted);
     updateFooter();
 }
 
-void OnboardingView::requestAccessibility()
+void OnboardingView::turnOnText()
 {
-    m_accessibility.request();
+    // Setting the bus switch answers at once: there is nothing to wait for.
+    m_permissions.promptAccessibility();
     if (m_permissionPage)
-        m_permissionPage->setAssistiveText(m_permissions.assistiveTextEnabled());
-    // Bound to the view, not the page: the check still runs when the user has moved on.
-    QTimer::singleShot(stuckAfterMs, this, [this] {
-        if (m_permStuck || m_permissions.accessibilityGranted())
-            return;
-        m_permStuck = true;
-        if (m_permissionPage)
-            m_permissionPage->setStuck();
-    });
+        m_permissionPage->showTurnedOn(m_permissions.assistiveTextEnabled());
 }
 
 QWidget *OnboardingView::makePage(int page)
@@ -219,24 +224,27 @@ QWidget *OnboardingView::makePage(int page)
     switch (page) {
     case OnboardingState::permission: {
         auto *permissionPage = new PermissionPage(
-            {m_trusted, m_canRecord, m_permStuck, m_permissions.x11Session(), m_permissions.assistiveTextEnabled()},
-            m_pageArea);
-        connect(permissionPage, &PermissionPage::allowAccessibility, this, &OnboardingView::requestAccessibility);
+            {m_trusted, m_canRecord, m_permissions.x11Session(), m_permissions.assistiveTextEnabled()}, m_pageArea);
+        connect(permissionPage, &PermissionPage::turnOnText, this, &OnboardingView::turnOnText);
         connect(permissionPage, &PermissionPage::allowScreenRecording, this, [this] { m_screenRecording.request(); });
         m_permissionPage = permissionPage;
         return permissionPage;
     }
     case OnboardingState::source:
         if (m_gateway.secrets && m_gateway.subscription && m_gateway.signIn)
-            return new ConnectPage(m_store, m_gateway, m_picked, m_pageArea);
+            return new ConnectPage(m_store, m_gateway, m_choice, m_pageArea);
         return titledPage(Language::pick(QStringLiteral("Connect an AI"), QStringLiteral("Kết nối AI")));
     case OnboardingState::role:
         return new RolePage(m_store, m_pageArea);
     case OnboardingState::tryIt: {
         auto *tryPage = new TryPage(m_store, m_gateway.secrets, m_trusted, [this](int target) { goTo(target); },
                                     m_pageArea);
+        tryPage->setTrayAvailable(m_trayAvailable);
         m_burst->setFire(false);
         connect(tryPage, &TryPage::provedChanged, m_burst, &Burst::setFire);
+        // A sign-in that finishes while the page shows stores the gateway's token.
+        if (m_gateway.subscription)
+            connect(m_gateway.subscription, &Subscription::changed, tryPage, &TryPage::refresh);
         return tryPage;
     }
     default:
@@ -308,8 +316,8 @@ void OnboardingView::updateFooter()
     m_done->setVisible(page == OnboardingState::lastPage);
     const bool blocked = page == OnboardingState::permission && !m_trusted;
     m_next->setEnabled(!blocked);
-    m_next->setToolTip(blocked ? Language::pick(QStringLiteral("Turn on Accessibility first to continue."),
-                                                QStringLiteral("Bật quyền Trợ năng trước rồi mới đi tiếp được."))
+    m_next->setToolTip(blocked ? Language::pick(QStringLiteral("The shortcuts need X11 input to continue."),
+                                                QStringLiteral("Phím tắt cần nhập liệu X11 mới đi tiếp được."))
                                : QString());
     if (m_rail->current() != page)
         m_rail->setCurrent(page);

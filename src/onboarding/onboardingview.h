@@ -3,6 +3,7 @@
 #include "input/permission.h"
 #include "onboarding/gatewayservices.h"
 #include "onboarding/permissionpage.h"
+#include "onboarding/templatechoice.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -29,7 +30,7 @@ class Burst;
 
 /// The onboarding window's content: the current page over the footer (Later, Back, Next or Done, and the step
 /// rail), the slide between pages, and a once-a-second look at the two permissions while it shows. Its own
-/// state (permissions seen, a stuck grant, the direction of the last move) lives as long as the window.
+/// state (permissions seen, the template picked, the direction of the last move) lives as long as the window.
 class OnboardingView : public QWidget {
     Q_OBJECT
 public:
@@ -42,13 +43,15 @@ public:
     OnboardingView(SettingsStore &store, platform::SystemPermissions &permissions, Actions actions,
                    const GatewayServices &gateway = {}, QWidget *parent = nullptr);
 
+    /// Whether the desktop shows tray icons; without them the try-it page says how to reach Tavrenix.
+    void setTrayAvailable(bool available);
+
     /// Moves to `target` on the next turn of the event loop, sliding forwards or backwards.
     void goTo(int target);
     /// One look at the permissions, as the poll takes it every second.
     void pollPermissions();
 
     bool trusted() const { return m_trusted; }
-    bool isPermissionStuck() const { return m_permStuck; }
     /// The page showing now (the incoming one while a slide runs).
     QWidget *currentPage() const { return m_page; }
     PermissionPage *permissionPage() const { return m_permissionPage; }
@@ -57,9 +60,6 @@ public:
     design::TextButton *backButton() const { return m_back; }
     design::TextButton *laterButton() const { return m_later; }
     StepRail *stepRail() const { return m_rail; }
-
-    /// How long after Allow a missing Accessibility grant counts as stuck.
-    static constexpr int stuckAfterMs = 10000;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -77,18 +77,17 @@ private:
     void showPage(int page, bool animated);
     void updateFooter();
     void pressNext();
-    void requestAccessibility();
+    void turnOnText();
     void placePage(QWidget *page) const;
 
     SettingsStore &m_store;
     platform::SystemPermissions &m_permissions;
     Actions m_actions;
-    input::Permission m_accessibility;
     input::Permission m_screenRecording;
     bool m_trusted;
     bool m_canRecord;
-    bool m_permStuck = false;
     bool m_forward = true;
+    bool m_trayAvailable = true;
     QTimer m_poll;
     QWidget *m_pageArea = nullptr;
     QWidget *m_page = nullptr;
@@ -101,7 +100,7 @@ private:
     Glow *m_glow = nullptr;
     Burst *m_burst = nullptr;
     GatewayServices m_gateway;
-    std::optional<PickedTemplate> m_picked;
+    TemplateChoice m_choice;
 };
 
 } // namespace onboarding

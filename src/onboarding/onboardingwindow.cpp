@@ -73,14 +73,20 @@ int OnboardingWindow::startPage(std::optional<int> resumeStep, bool trusted)
 bool OnboardingWindow::isReady(const ProvidersConfig &providers, platform::SystemPermissions &permissions,
                                const Secrets &secrets)
 {
-    if (!permissions.accessibilityGranted())
-        return false;
-    for (const ProviderConfig &row : providers.providers) {
-        // Read afresh for every row, so a key saved a moment ago counts.
-        if (row.keychainAccount && secrets.key(*row.keychainAccount))
+    return permissions.accessibilityGranted() && hasUsableProvider(providers, secrets);
+}
+
+bool OnboardingWindow::hasUsableProvider(const ProvidersConfig &providers, const Secrets &secrets)
+{
+    return std::ranges::any_of(providers.providers, [&](const ProviderConfig &row) {
+        if (!row.enabled)
+            return false;
+        // A server that asks for no key works as it is; the other kinds always send one.
+        if (row.kind == ProviderKind::openaiCompatible && row.keychainAccount.value_or(QString()).isEmpty())
             return true;
-    }
-    return false;
+        // Read afresh for every row, so a key saved a moment ago counts.
+        return row.keychainAccount && secrets.key(*row.keychainAccount).has_value();
+    });
 }
 
 bool OnboardingWindow::opensAtLaunch(bool ready)
@@ -121,6 +127,7 @@ void OnboardingWindow::create()
     column->setContentsMargins(0, 0, 0, 0);
     m_view = new OnboardingView(m_store, m_permissions,
                                 {[this] { snooze(); }, [this] { finish(); }, [this] { granted(); }}, gateway);
+    m_view->setTrayAvailable(trayAvailable);
     column->addWidget(m_view);
     m_view->setFocus();
     if (const QScreen *screen = QGuiApplication::primaryScreen())

@@ -35,6 +35,8 @@ public:
     std::function<void()> onClose;
     /// The account services the connect-AI page uses; set before the first show().
     GatewayServices gateway;
+    /// False on a desktop that shows no tray icons: the walkthrough then says what still works.
+    bool trayAvailable = true;
 
     /// Builds the window and brings it to the front; after a close it comes back on the page it was closed on.
     /// A store without unsaved edits is reloaded first.
@@ -56,9 +58,11 @@ public:
     /// The page a new window opens on: the resume step brought into the pages' range, and the permission page
     /// instead of a later one while Accessibility is missing.
     static int startPage(std::optional<int> resumeStep, bool trusted);
-    /// Accessibility works and some provider row's key account holds a stored key (enabled or not).
+    /// Accessibility works and some provider can answer (hasUsableProvider).
     static bool isReady(const ProvidersConfig &providers, platform::SystemPermissions &permissions,
                         const Secrets &secrets);
+    /// Some enabled row has its key stored, or is an OpenAI-compatible server that needs no key (no key name).
+    static bool hasUsableProvider(const ProvidersConfig &providers, const Secrets &secrets);
     /// Whether the launch opens the window: a quit interrupted it, or setup is not complete and was not put
     /// off with Later; otherwise only when TAVRENIX_OPEN_ONBOARDING is "1".
     static bool opensAtLaunch(bool ready);

@@ -7,10 +7,10 @@
 #include "design/palette.h"
 #include "model/language.h"
 #include "onboardingpieces.h"
-#include "switchhint.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -51,15 +51,10 @@ private:
     bool m_granted = false;
 };
 
-QString allowTitle()
-{
-    return Language::pick(QStringLiteral("Allow"), QStringLiteral("Cho phép"));
-}
-
 } // namespace
 
 PermissionCard::PermissionCard(const QString &symbol, const QString &title, const QString &why, bool required,
-                               bool granted, QWidget *parent)
+                               bool granted, const QString &action, QWidget *parent)
     : QWidget(parent), m_symbol(symbol), m_required(required), m_granted(granted)
 {
     setAccessibleName(title);
@@ -105,13 +100,16 @@ PermissionCard::PermissionCard(const QString &symbol, const QString &title, cons
     m_grantedLabel = grantedRow;
     row->addWidget(grantedRow, 0, Qt::AlignVCenter);
 
-    design::CapsuleButton *allow = required ? static_cast<design::CapsuleButton *>(new design::PillButton(allowTitle()))
-                                            : new design::GhostButton(allowTitle());
-    allow->setParent(this);
-    allow->setAccessibleName(allowTitle() + QStringLiteral(" — ") + title);
-    connect(allow, &QAbstractButton::clicked, this, &PermissionCard::allowClicked);
-    m_allow = allow;
-    row->addWidget(allow, 0, Qt::AlignVCenter);
+    if (!action.isEmpty()) {
+        design::CapsuleButton *button = required
+                                            ? static_cast<design::CapsuleButton *>(new design::PillButton(action))
+                                            : new design::GhostButton(action);
+        button->setParent(this);
+        button->setAccessibleName(action + QStringLiteral(" — ") + title);
+        connect(button, &QAbstractButton::clicked, this, &PermissionCard::actionClicked);
+        m_action = button;
+        row->addWidget(button, 0, Qt::AlignVCenter);
+    }
 
     m_ripple.setStartValue(0.0);
     m_ripple.setEndValue(1.0);
@@ -137,12 +135,18 @@ void PermissionCard::setDetail(const QString &text)
     m_detail->setVisible(!text.isEmpty());
 }
 
+QString PermissionCard::detail() const
+{
+    return m_detail->text();
+}
+
 void PermissionCard::applyState()
 {
     static_cast<IconTile *>(m_tile)->setGranted(m_granted);
     m_badge->setVisible(!m_granted);
     m_grantedLabel->setVisible(m_granted);
-    m_allow->setVisible(!m_granted);
+    if (m_action)
+        m_action->setVisible(!m_granted);
     update();
 }
 
@@ -174,66 +178,78 @@ PermissionPage::PermissionPage(const Facts &facts, QWidget *parent) : QWidget(pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(new Heading(
-        Language::pick(QStringLiteral("Flip the switch, once"), QStringLiteral("Bật công tắc, một lần")),
-        Language::pick(QStringLiteral("Tavrenix catches its shortcuts and reads the selected text through your X11 "
-                                      "desktop. Press Allow to turn on text access for other apps; the app picks up "
-                                      "the permission at once, no relaunch."),
-                       QStringLiteral("Tavrenix bắt phím tắt và đọc đoạn text đang chọn qua màn hình X11. Bấm Cho phép "
-                                      "để các app khác chia sẻ chữ; app tự nhận quyền ngay, không phải mở lại.")),
+        Language::pick(QStringLiteral("What this desktop allows"), QStringLiteral("Máy này cho phép những gì")),
+        Language::pick(QStringLiteral("Shortcuts need nothing granted on X11. Turning on text access lets Tavrenix "
+                                      "work on text in other apps directly."),
+                       QStringLiteral("Trên X11 phím tắt không cần cấp quyền. Bật chia sẻ chữ để Tavrenix làm việc "
+                                      "trực tiếp với chữ trong app khác.")),
         this));
     column->addSpacing(24);
 
-    m_accessibility = new PermissionCard(
+    m_input = new PermissionCard(
+        QStringLiteral("keyboard"), Language::pick(QStringLiteral("Shortcuts"), QStringLiteral("Phím tắt")),
+        Language::pick(QStringLiteral("Catches the shortcuts and types for you through X11 input (XTEST and XInput 2). "
+                                      "Without it the shortcuts reach no app at all."),
+                       QStringLiteral("Bắt phím tắt và gõ thay bạn qua nhập liệu X11 (XTEST và XInput 2). Thiếu nó thì "
+                                      "phím tắt không tới được app nào cả.")),
+        true, facts.trusted, QString(), this);
+    m_text = new PermissionCard(
         QStringLiteral("accessibility"),
-        Language::pick(QStringLiteral("Accessibility"), QStringLiteral("Trợ năng (Accessibility)")),
-        Language::pick(QStringLiteral("Catches the shortcuts and reads and replaces the selected text. Without it the "
-                                      "shortcuts reach no app at all."),
-                       QStringLiteral("Bắt phím tắt, đọc và ghi đè đoạn text đang chọn. Thiếu nó thì phím tắt không tới "
-                                      "được app nào cả.")),
-        true, facts.trusted, this);
+        Language::pick(QStringLiteral("Text in other apps"), QStringLiteral("Chữ trong app khác")),
+        Language::pick(QStringLiteral("Reads and replaces the selected text directly through the accessibility "
+                                      "interface. While it is off, Tavrenix copies and pastes instead."),
+                       QStringLiteral("Đọc và thay đoạn chữ đang chọn trực tiếp qua giao diện trợ năng. Khi nó tắt, "
+                                      "Tavrenix sao chép và dán thay thế.")),
+        false, facts.assistiveText, Language::pick(QStringLiteral("Turn on"), QStringLiteral("Bật")), this);
     m_screenRecording = new PermissionCard(
-        QStringLiteral("viewfinder"), Language::pick(QStringLiteral("Screen Recording"), QStringLiteral("Ghi màn hình")),
+        QStringLiteral("viewfinder"), Language::pick(QStringLiteral("Screen capture"), QStringLiteral("Chụp màn hình")),
         Language::pick(QStringLiteral("Only the OCR shortcut needs it, to read the text in the box you drag. An X11 "
                                       "session allows it without asking."),
                        QStringLiteral("Chỉ phím OCR cần, để đọc chữ trong vùng bạn kéo. Phiên X11 cho phép sẵn, không "
                                       "cần hỏi.")),
-        false, facts.canRecord, this);
-    connect(m_accessibility, &PermissionCard::allowClicked, this, &PermissionPage::allowAccessibility);
-    connect(m_screenRecording, &PermissionCard::allowClicked, this, &PermissionPage::allowScreenRecording);
-    column->addWidget(m_accessibility);
-    column->addSpacing(12);
-    column->addWidget(m_screenRecording);
-    design::reveal(m_accessibility, 2, rise);
-    design::reveal(m_screenRecording, 3, rise);
-    setAssistiveText(facts.assistiveText);
+        false, facts.canRecord, Language::pick(QStringLiteral("Allow"), QStringLiteral("Cho phép")), this);
+    connect(m_text, &PermissionCard::actionClicked, this, &PermissionPage::turnOnText);
+    connect(m_screenRecording, &PermissionCard::actionClicked, this, &PermissionPage::allowScreenRecording);
+    int order = 2;
+    for (PermissionCard *card : {m_input, m_text, m_screenRecording}) {
+        if (card != m_input)
+            column->addSpacing(10);
+        column->addWidget(card);
+        design::reveal(card, order++, rise);
+    }
 
-    column->addSpacing(22);
-    m_hint = new SwitchHint(this);
-    m_stuckNotice = new design::Notice(
-        design::Notice::Kind::info,
-        Language::pick(QStringLiteral("Turned on but not picked up? Tavrenix needs an X11 display with the XTEST and "
-                                      "XInput extensions. Log out, choose the \"Xorg\" or \"X11\" session on the login "
-                                      "screen, and start Tavrenix again."),
-                       QStringLiteral("Đã bật mà app chưa nhận? Tavrenix cần màn hình X11 có phần mở rộng XTEST và "
-                                      "XInput. Hãy đăng xuất, chọn phiên \"Xorg\" hoặc \"X11\" ở màn hình đăng nhập rồi "
-                                      "mở lại Tavrenix.")),
-        this);
-    m_sessionNotice = new design::Notice(
+    column->addSpacing(16);
+    const auto notice = [this, column](design::Notice::Kind kind, const QString &text) {
+        auto *shown = new design::Notice(kind, text, this);
+        column->addWidget(shown);
+        design::reveal(shown, 5, rise);
+        return shown;
+    };
+    m_sessionNotice = notice(
         design::Notice::Kind::warn,
-        Language::pick(QStringLiteral("This session has no X11 display, and Tavrenix needs an X11 session. Log out and "
-                                      "choose the \"Xorg\" or \"X11\" session on the login screen."),
-                       QStringLiteral("Phiên này không có màn hình X11, mà Tavrenix cần phiên X11. Hãy đăng xuất và chọn "
-                                      "phiên \"Xorg\" hoặc \"X11\" ở màn hình đăng nhập.")),
-        this);
+        Language::pick(QStringLiteral("This session gives Tavrenix no X11 access (a Wayland session), so the "
+                                      "shortcuts cannot work here. Log out and choose the \"Xorg\" or \"X11\" session "
+                                      "on the login screen."),
+                       QStringLiteral("Phiên này không cho Tavrenix dùng X11 (phiên Wayland), nên phím tắt không chạy "
+                                      "được ở đây. Hãy đăng xuất và chọn phiên \"Xorg\" hoặc \"X11\" ở màn hình đăng "
+                                      "nhập.")));
+    m_displayNotice = notice(
+        design::Notice::Kind::warn,
+        Language::pick(QStringLiteral("This X11 display lacks the XTEST or XInput 2 extension, so the shortcuts cannot "
+                                      "work here. Choose the \"Xorg\" session on the login screen, or ask whoever "
+                                      "set up this computer to turn them on."),
+                       QStringLiteral("Màn hình X11 này thiếu phần mở rộng XTEST hoặc XInput 2, nên phím tắt không chạy "
+                                      "được ở đây. Hãy chọn phiên \"Xorg\" ở màn hình đăng nhập, hoặc nhờ người cài "
+                                      "máy bật chúng lên.")));
+    m_busNotice = notice(
+        design::Notice::Kind::info,
+        Language::pick(QStringLiteral("Text access did not turn on: this desktop has no accessibility bus running. "
+                                      "Install the at-spi2-core package and log in again. Until then Tavrenix copies "
+                                      "and pastes the text."),
+                       QStringLiteral("Chưa bật được chia sẻ chữ: máy này không chạy bus trợ năng. Hãy cài gói "
+                                      "at-spi2-core rồi đăng nhập lại. Trong lúc chờ, Tavrenix sao chép và dán chữ.")));
     m_instructions = new design::Notice(design::Notice::Kind::info, QString(), this);
     m_instructions->hide();
-    for (QWidget *help : {static_cast<QWidget *>(m_hint), static_cast<QWidget *>(m_stuckNotice),
-                          static_cast<QWidget *>(m_sessionNotice)}) {
-        column->addWidget(help, 0, Qt::AlignLeft);
-        design::reveal(help, 4, rise);
-    }
-    m_stuckNotice->setMaximumWidth(632);
-    m_sessionNotice->setMaximumWidth(632);
     column->addSpacing(10);
     column->addWidget(m_instructions);
     column->addStretch();
@@ -244,26 +260,21 @@ void PermissionPage::setGranted(bool trusted, bool canRecord)
 {
     m_facts.trusted = trusted;
     m_facts.canRecord = canRecord;
-    m_accessibility->setGranted(trusted);
+    m_input->setGranted(trusted);
     m_screenRecording->setGranted(canRecord);
     updateHelp();
 }
 
-void PermissionPage::setAssistiveText(bool enabled)
+void PermissionPage::showTurnedOn(bool enabled)
 {
     m_facts.assistiveText = enabled;
-    m_accessibility->setDetail(
-        enabled ? Language::pick(QStringLiteral("Text access for other apps (AT-SPI) is on."),
-                                 QStringLiteral("Chia sẻ chữ cho app khác (AT-SPI) đang bật."))
-                : Language::pick(QStringLiteral("Text access for other apps (AT-SPI) is off: some apps then share their "
-                                                "text only by copy and paste."),
-                                 QStringLiteral("Chia sẻ chữ cho app khác (AT-SPI) đang tắt: khi đó một số app chỉ đưa "
-                                                "chữ qua copy và dán.")));
-}
-
-void PermissionPage::setStuck()
-{
-    m_facts.stuck = true;
+    m_turnedOff = !enabled;
+    m_text->setGranted(enabled);
+    // Toolkits look at the bus when an app starts.
+    m_text->setDetail(enabled ? Language::pick(QStringLiteral("Apps that were already open may need a restart before "
+                                                              "they share their text."),
+                                               QStringLiteral("Các app đang mở có thể cần mở lại mới chia sẻ chữ."))
+                              : QString());
     updateHelp();
 }
 
@@ -273,14 +284,21 @@ void PermissionPage::showInstructions(const QString &text)
     m_instructions->show();
 }
 
+QString PermissionPage::shownNotices() const
+{
+    QStringList texts;
+    for (const design::Notice *notice : findChildren<design::Notice *>())
+        if (notice->isVisibleTo(this))
+            for (const QLabel *label : notice->findChildren<QLabel *>())
+                texts << label->text();
+    return texts.join(QLatin1Char('\n'));
+}
+
 void PermissionPage::updateHelp()
 {
-    const bool missing = !m_facts.trusted;
-    m_sessionNotice->setVisible(missing && !m_facts.x11Session);
-    m_stuckNotice->setVisible(missing && m_facts.x11Session && m_facts.stuck);
-    m_hint->setVisible(missing && m_facts.x11Session && !m_facts.stuck);
-    if (!missing)
-        m_instructions->hide();
+    m_sessionNotice->setVisible(!m_facts.trusted && !m_facts.x11Session);
+    m_displayNotice->setVisible(!m_facts.trusted && m_facts.x11Session);
+    m_busNotice->setVisible(m_turnedOff);
 }
 
 } // namespace onboarding

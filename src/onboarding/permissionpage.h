@@ -3,6 +3,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+class QAbstractButton;
+
 namespace design {
 class Notice;
 class SymbolIcon;
@@ -11,22 +13,24 @@ class TextLabel;
 
 namespace onboarding {
 
-class SwitchHint;
-
-/// One permission as a card: its icon, name, what it is for, and Allow until it is granted. A ring pulses out
-/// of the icon whenever the permission is granted or taken away.
+/// One permission as a card: its icon, name, what it is for, and its action until it is granted (none when
+/// there is nothing the user can do from here). A ring pulses out of the icon whenever the permission is
+/// granted or taken away.
 class PermissionCard : public QWidget {
     Q_OBJECT
 public:
     PermissionCard(const QString &symbol, const QString &title, const QString &why, bool required, bool granted,
-                   QWidget *parent = nullptr);
+                   const QString &action, QWidget *parent = nullptr);
     void setGranted(bool granted);
     bool isGranted() const { return m_granted; }
     /// A second, quieter line under the explanation; empty hides it.
     void setDetail(const QString &text);
+    QString detail() const;
+    /// The action button, when the card has one.
+    QAbstractButton *actionButton() const { return m_action; }
 
 signals:
-    void allowClicked();
+    void actionClicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -41,45 +45,53 @@ private:
     design::TextLabel *m_badge;
     design::TextLabel *m_detail;
     QWidget *m_grantedLabel;
-    QWidget *m_allow;
+    QAbstractButton *m_action = nullptr;
     QVariantAnimation m_ripple;
 };
 
-/// The permission step: Accessibility (required) and Screen Recording (optional) as cards, and while
-/// Accessibility is missing, help under them: the switch drawing, or, when a grant seems stuck, what to do
-/// about it; without any X11 display, plainly that an X11 session is needed.
+/// The permission step as this desktop has it: the shortcuts work through X11 input (XTEST and XInput 2),
+/// granted or not by the session itself; text in other apps is read and replaced through the accessibility
+/// bus, which the page can turn on; screen capture needs nothing on X11. Without X11 input it says plainly
+/// that the shortcuts cannot work in this session.
 class PermissionPage : public QWidget {
     Q_OBJECT
 public:
     struct Facts {
         bool trusted;
         bool canRecord;
-        bool stuck;
         bool x11Session;
         bool assistiveText;
     };
     explicit PermissionPage(const Facts &facts, QWidget *parent = nullptr);
 
     void setGranted(bool trusted, bool canRecord);
-    void setAssistiveText(bool enabled);
-    /// A grant that did not come after Allow: the help turns into advice.
-    void setStuck();
+    /// The accessibility bus as read after turning it on: on asks for a restart of the apps already open,
+    /// still off gives the advice.
+    void showTurnedOn(bool enabled);
     /// What the user can do themselves, shown under the cards.
     void showInstructions(const QString &text);
 
+    PermissionCard *inputCard() const { return m_input; }
+    PermissionCard *textCard() const { return m_text; }
+    PermissionCard *screenCard() const { return m_screenRecording; }
+    /// The texts of the notices showing now, one per line.
+    QString shownNotices() const;
+
 signals:
-    void allowAccessibility();
+    void turnOnText();
     void allowScreenRecording();
 
 private:
     void updateHelp();
 
     Facts m_facts;
-    PermissionCard *m_accessibility;
+    bool m_turnedOff = false;
+    PermissionCard *m_input;
+    PermissionCard *m_text;
     PermissionCard *m_screenRecording;
-    SwitchHint *m_hint;
-    design::Notice *m_stuckNotice;
     design::Notice *m_sessionNotice;
+    design::Notice *m_displayNotice;
+    design::Notice *m_busNotice;
     design::Notice *m_instructions;
 };
 

@@ -7,8 +7,10 @@
 #include "design/palette.h"
 #include "model/chordkeys.h"
 #include "model/language.h"
+#include "model/messages.h"
 #include "onboardingpieces.h"
 #include "onboardingstate.h"
+#include "onboardingwindow.h"
 #include "providers/secrets.h"
 #include "settings/settingsstore.h"
 
@@ -113,16 +115,6 @@ protected:
     void paintEvent(QPaintEvent *) override {}
 };
 
-/// Whether some provider row's key account holds a stored key, enabled or not.
-bool anyKeyStored(const SettingsStore &store, const Secrets &secrets)
-{
-    for (const ProviderConfig &row : store.providers().providers) {
-        if (row.keychainAccount && secrets.key(*row.keychainAccount))
-            return true;
-    }
-    return false;
-}
-
 design::TextLabel *label(const QString &words, qreal points, QFont::Weight weight, design::PaletteColor color,
                          QWidget *parent)
 {
@@ -183,6 +175,10 @@ bool TryPage::proves(const QString &text, const QString &sample)
 TryPage::TryPage(SettingsStore &store, Secrets *secrets, bool trusted, std::function<void(int)> goTo,
                  QWidget *parent)
     : QWidget(parent)
+    , m_store(store)
+    , m_secrets(secrets)
+    , m_trusted(trusted)
+    , m_goTo(std::move(goTo))
     , m_sample(sample(OnboardingState::shared().profession()))
 {
     auto *column = new QVBoxLayout(this);
@@ -197,26 +193,11 @@ TryPage::TryPage(SettingsStore &store, Secrets *secrets, bool trusted, std::func
         this);
     column->addWidget(m_heading);
 
-    std::optional<std::pair<QString, int>> requirement;
-    if (!trusted)
-        requirement = {Language::pick(QStringLiteral("Without Accessibility permission the shortcut does nothing — go "
-                                                     "back to the Permission step."),
-                                      QStringLiteral("Chưa có quyền Trợ năng nên phím tắt chưa chạy — quay lại bước "
-                                                     "Quyền.")),
-                       OnboardingState::permission};
-    else if (!secrets || !anyKeyStored(store, *secrets))
-        requirement = {Language::pick(QStringLiteral("No AI connected yet, so the shortcut will fail — go back a step "
-                                                     "and sign in."),
-                                      QStringLiteral("Chưa kết nối AI nên phím tắt sẽ báo lỗi — quay lại bước trước "
-                                                     "để đăng nhập.")),
-                       OnboardingState::source};
-    if (requirement) {
-        m_blocker = new BlockerRow(requirement->first, this);
-        const int target = requirement->second;
-        connect(m_blocker, &QAbstractButton::clicked, this, [goTo, target] { goTo(target); });
-        column->addWidget(m_blocker);
-        design::reveal(m_blocker, 2, riseOf);
-    }
+    m_requirementSlot = new QWidget(this);
+    new QVBoxLayout(m_requirementSlot);
+    m_requirementSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_requirementSlot);
+    design::reveal(m_requirementSlot, 2, riseOf);
 
     m_badge = new QWidget;
     auto *badge = new QHBoxLayout(m_badge);
@@ -247,9 +228,92 @@ TryPage::TryPage(SettingsStore &store, Secrets *secrets, bool trusted, std::func
     connect(m_box, &QPlainTextEdit::textChanged, this,
             [this] { setProved(proves(m_box->toPlainText(), m_sample)); });
 
+    m_keysSlot = new QWidget(this);
+    new QVBoxLayout(m_keysSlot);
+    m_keysSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_keysSlot);
+    design::reveal(m_keysSlot, 3, riseOf);
+
+    m_noTray = new design::Notice(design::Notice::Kind::info, L::noTrayTitle() + QStringLiteral(". ") + L::noTrayBody(),
+                                  this);
+    m_noTray->hide();
+    column->addWidget(m_noTray);
+
+    m_openAtLogin = new QCheckBox(
+        Language::pick(QStringLiteral("Open Tavrenix when the computer starts — without it, shortcuts only work after "
+                                      "you open the app"),
+                       QStringLiteral("Tự mở Tavrenix mỗi khi bật máy — tắt đi thì phím tắt chỉ chạy khi bạn mở app")),
+        this);
+    m_openAtLogin->setAccessibleName(m_openAtLogin->text());
+    m_openAtLogin->setFont(design::uiFont(12));
+    m_openAtLogin->setChecked(OnboardingState::shared().openAtLogin());
+    connect(m_openAtLogin, &QCheckBox::toggled, this, [](bool on) { OnboardingState::shared().setOpenAtLogin(on); });
+    column->addWidget(m_openAtLogin);
+    design::reveal(m_openAtLogin, 4, riseOf);
+    column->addStretch();
+
+    m_demo.setSingleShot(true);
+    connect(&m_demo, &QTimer::timeout, this, &TryPage::demoStep);
+    refresh();
+    // A shortcut assigned in the settings window, or a sign-in that finishes later, shows at once.
+    connect(&store, &SettingsStore::changed, this, &TryPage::refresh);
+}
+
+void TryPage::setTrayAvailable(bool available)
+{
+    m_noTray->setVisible(!available);
+}
+
+void TryPage::setTrusted(bool trusted)
+{
+    m_trusted = trusted;
+    refresh();
+}
+
+void TryPage::refresh()
+{
+    std::optional<std::pair<QString, int>> requirement;
+    if (!m_trusted)
+        requirement = {Language::pick(QStringLiteral("Without X11 input the shortcut does nothing — go back to the "
+                                                     "Permission step."),
+                                      QStringLiteral("Chưa có nhập liệu X11 nên phím tắt chưa chạy — quay lại bước "
+                                                     "Quyền.")),
+                       OnboardingState::permission};
+    else if (!m_secrets || !OnboardingWindow::hasUsableProvider(m_store.providers(), *m_secrets))
+        requirement = {Language::pick(QStringLiteral("No AI connected yet, so the shortcut will fail — go back a step "
+                                                     "and sign in."),
+                                      QStringLiteral("Chưa kết nối AI nên phím tắt sẽ báo lỗi — quay lại bước trước "
+                                                     "để đăng nhập.")),
+                       OnboardingState::source};
+    const QString requirementText = requirement ? requirement->first : QString();
+    if (!m_requirementShown || requirementText != *m_requirementShown) {
+        m_requirementShown = requirementText;
+        delete m_blocker;
+        m_blocker = nullptr;
+        if (requirement) {
+            auto *blocker = new BlockerRow(requirement->first, m_requirementSlot);
+            const int target = requirement->second;
+            connect(blocker, &QAbstractButton::clicked, this, [this, target] { m_goTo(target); });
+            m_requirementSlot->layout()->addWidget(blocker);
+            m_blocker = blocker;
+        }
+        m_requirementSlot->setVisible(requirement.has_value());
+    }
+
+    const std::optional<TryRoute> found = route(m_store);
+    const QString routeShown = found ? found->trigger.display() + QLatin1Char('|') + found->preset.chord
+                                           + QLatin1Char('|') + found->preset.name
+                                     : QString();
+    if (m_routeShown && routeShown == *m_routeShown)
+        return;
+    m_routeShown = routeShown;
+    m_demo.stop();
+    m_down = 0;
+    m_keys.clear();
+    qDeleteAll(m_keysSlot->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
     QWidget *keysOrNotice;
-    if (const std::optional<TryRoute> found = route(store)) {
-        keysOrNotice = new QWidget(this);
+    if (found) {
+        keysOrNotice = new QWidget(m_keysSlot);
         auto *keysColumn = new QVBoxLayout(keysOrNotice);
         keysColumn->setContentsMargins(0, 0, 0, 0);
         keysColumn->setSpacing(10);
@@ -285,30 +349,23 @@ TryPage::TryPage(SettingsStore &store, Secrets *secrets, bool trusted, std::func
     } else {
         keysOrNotice = new design::Notice(
             design::Notice::Kind::warn,
-            Language::pick(QStringLiteral("No shortcut opens the presets yet. Assign one in Settings › Shortcuts, then "
-                                          "come back."),
+            Language::pick(QStringLiteral("No shortcut opens the presets yet. Assign one in Settings › Shortcuts and "
+                                          "it shows here."),
                            QStringLiteral("Chưa có phím nào mở danh sách lệnh. Gán một phím trong Cài đặt › Phím tắt "
-                                          "rồi quay lại.")),
-            this);
+                                          "là nó hiện ở đây.")),
+            m_keysSlot);
     }
-    column->addWidget(keysOrNotice);
-    design::reveal(keysOrNotice, 3, riseOf);
+    m_keysSlot->layout()->addWidget(keysOrNotice);
+    keysOrNotice->show();
+    lightKeys();
+    startDemo();
+}
 
-    m_openAtLogin = new QCheckBox(
-        Language::pick(QStringLiteral("Open Tavrenix when the computer starts — without it, shortcuts only work after "
-                                      "you open the app"),
-                       QStringLiteral("Tự mở Tavrenix mỗi khi bật máy — tắt đi thì phím tắt chỉ chạy khi bạn mở app")),
-        this);
-    m_openAtLogin->setAccessibleName(m_openAtLogin->text());
-    m_openAtLogin->setFont(design::uiFont(12));
-    m_openAtLogin->setChecked(OnboardingState::shared().openAtLogin());
-    connect(m_openAtLogin, &QCheckBox::toggled, this, [](bool on) { OnboardingState::shared().setOpenAtLogin(on); });
-    column->addWidget(m_openAtLogin);
-    design::reveal(m_openAtLogin, 4, riseOf);
-    column->addStretch();
-
-    m_demo.setSingleShot(true);
-    connect(&m_demo, &QTimer::timeout, this, &TryPage::demoStep);
+void TryPage::startDemo()
+{
+    // The demonstration plays only when there are keys to show and the motion is wanted.
+    if (isVisible() && !m_proved && !design::Motion::reduceMotion() && !m_keys.isEmpty())
+        m_demo.start(1800);
 }
 
 void TryPage::setProved(bool proved)
@@ -338,12 +395,9 @@ void TryPage::setProved(bool proved)
     m_heading->show();
     static_cast<FakeWindow *>(m_window)->setLit(proved);
     m_badge->setVisible(proved);
-    if (proved) {
-        m_demo.stop();
-        m_down = 0;
-    } else if (isVisible()) {
-        m_demo.start(1800);
-    }
+    m_demo.stop();
+    m_down = 0;
+    startDemo();
     lightKeys();
     emit provedChanged(proved);
 }
@@ -373,8 +427,7 @@ void TryPage::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // The box is what this page is for: it takes the keys from the start.
     m_box->setFocus();
-    if (!m_proved && !design::Motion::reduceMotion() && !m_keys.isEmpty())
-        m_demo.start(1800);
+    startDemo();
 }
 
 void TryPage::hideEvent(QHideEvent *event)

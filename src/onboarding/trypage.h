@@ -45,11 +45,20 @@ public:
     static bool proves(const QString &text, const QString &sample);
 
     bool proved() const { return m_proved; }
+    /// Without a tray the page says once how to reach Tavrenix.
+    void setTrayAvailable(bool available);
+    /// X11 input came or went while the page shows.
+    void setTrusted(bool trusted);
+    /// Brings the requirement row and the keys up to date with the store, the stored keys and the trust; the
+    /// store's changes call it by themselves.
+    void refresh();
     QPlainTextEdit *box() const { return m_box; }
     /// The requirement row shown, if any.
     QAbstractButton *blocker() const { return m_blocker; }
     QCheckBox *openAtLogin() const { return m_openAtLogin; }
     QList<design::Keycap *> keys() const { return m_keys; }
+    /// Whether the key demonstration is waiting for its next step.
+    bool isDemoRunning() const { return m_demo.isActive(); }
 
 signals:
     void provedChanged(bool proved);
@@ -62,8 +71,19 @@ private:
     void setProved(bool proved);
     void lightKeys();
     void demoStep();
+    void startDemo();
 
+    SettingsStore &m_store;
+    Secrets *m_secrets;
+    bool m_trusted;
+    std::function<void(int page)> m_goTo;
     QString m_sample;
+    /// What the requirement row and the keys show now, to rebuild them only on a change.
+    std::optional<QString> m_requirementShown;
+    std::optional<QString> m_routeShown;
+    QWidget *m_requirementSlot = nullptr;
+    QWidget *m_keysSlot = nullptr;
+    QWidget *m_noTray = nullptr;
     bool m_proved = false;
     QWidget *m_heading = nullptr;
     QPlainTextEdit *m_box = nullptr;

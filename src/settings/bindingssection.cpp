@@ -125,7 +125,7 @@ QString BindingsSection::describe(const KeyBinding &binding) const
     if (binding.action.as<TriggerAction::EnterLeader>()) {
         text = Language::pick(QStringLiteral("opens the presets"), QStringLiteral("mở danh sách lệnh"));
     } else if (binding.action.as<TriggerAction::OpenPalette>()) {
-        text = Language::pick(QStringLiteral("opens the palette"), QStringLiteral("mở palette"));
+        text = Language::pick(QStringLiteral("opens the palette"), QStringLiteral("mở bảng lệnh"));
     } else if (const auto *run = binding.action.as<TriggerAction::RunPreset>()) {
         const auto preset = m_inUse.byID(run->id);
         text = L::summaryRunPreset(preset ? preset->name : run->id);

@@ -158,7 +158,8 @@ QWidget *PresetDetail::buildInputStage()
     route->addStretch(1);
     stage->addItem(m_route);
 
-    m_clipboard = new QCheckBox(tr2("Skip AX, always paste via the clipboard", "Bỏ qua AX, luôn dán qua clipboard"));
+    m_clipboard = new QCheckBox(tr2("Skip the accessibility interface, always paste through the clipboard",
+                                   "Bỏ qua giao diện trợ năng, luôn dán qua clipboard"));
     m_clipboard->setFont(uiFont(11));
     connect(m_clipboard, &QCheckBox::clicked, this, [this](bool on) {
         edit([&](Preset &preset) { preset.forceClipboard = on; });

@@ -65,8 +65,8 @@ ProcessingStage::ProcessingStage(bool advanced, PresetEditorState &state, Edit e
     auto *header = new QWidget;
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    m_mode = new Segmented({{int(Processing::reasoning), QStringLiteral("Reasoning")},
-                            {int(Processing::custom), QStringLiteral("Custom")}});
+    m_mode = new Segmented({{int(Processing::reasoning), Language::pick(QStringLiteral("Reasoning"), QStringLiteral("Suy luận"))},
+                            {int(Processing::custom), Language::pick(QStringLiteral("Custom"), QStringLiteral("Tuỳ chỉnh"))}});
     m_mode->setFixedWidth(modeSwitchWidth);
     m_mode->setAccessibleName(tr2("Processing", "Xử lý"));
     connect(m_mode, &Segmented::activated, this, [this](const QVariant &value) {

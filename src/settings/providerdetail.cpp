@@ -340,7 +340,7 @@ QWidget *ProviderDetail::buildAdvancedCard()
 
     auto *headers = new QWidget;
     QVBoxLayout *headerLines = design::column(headers, 4);
-    const QString headersCaption = tr2("Extra headers — one `Name: value` per line", "Header thêm — mỗi dòng `Tên: giá trị`");
+    const QString headersCaption = tr2("Extra headers — one “Name: value” per line", "Header thêm — mỗi dòng “Tên: giá trị”");
     headerLines->addWidget(note(headersCaption, design::Palette::faint));
     m_headers = new design::CodeEditor(54, false);
     m_headers->setAccessibleName(headersCaption);

@@ -26,7 +26,8 @@ void AppTest::TearDown()
 
 void AppTest::launch()
 {
-    appServices.reset(new app::AppServices{hook, hotKey, permissions, sound, desktop, crypto, grab, recognizer, *services});
+    appServices.reset(
+        new app::AppServices{hook, hotKey, permissions, sound, desktop, crypto, grab, recognizer, *services, trayAvailable});
     controller = std::make_unique<app::AppController>(*appServices);
     controller->launch();
 }

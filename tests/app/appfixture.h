@@ -46,6 +46,8 @@ protected:
     platform::FakeMachineCrypto crypto;
     platform::FakeRegionGrab grab;
     platform::FakeTextRecognizer recognizer;
+    /// Whether the desktop the application meets shows tray icons.
+    bool trayAvailable = true;
     std::unique_ptr<FakeAiServer> server;
     std::unique_ptr<app::AppServices> appServices;
     std::unique_ptr<app::AppController> controller;

@@ -77,12 +77,12 @@ TEST_F(StatusMenuTest, OrderAndTitlesFollowAdvancedOptionsAndSetup)
          QStringList{"Close all result cards", "Settings…", "—", "History (0) ▸", "—", pause, "Finish setting up"} + tail},
         {"advanced, setup complete", true, true, true,
          QStringList{"(Listening)", "(   Double-tap left Alt → opens the presets)",
-                     "(   Double-tap left Shift → opens the presets)", "—", "Close all result cards", "Settings…", "—",
+                     "(   Double-tap left Shift → opens the presets · OCR)", "—", "Close all result cards", "Settings…", "—",
                      "History (0) ▸", "—", pause, "Open the walkthrough", "Advanced ▸"}
              + tail},
         {"advanced, without accessibility", true, false, true,
          QStringList{"(Paused)", "(   Double-tap left Alt → opens the presets)",
-                     "(   Double-tap left Shift → opens the presets)", "—", "Close all result cards", "Settings…", "—",
+                     "(   Double-tap left Shift → opens the presets · OCR)", "—", "Close all result cards", "Settings…", "—",
                      "History (0) ▸", "—", resume, "Finish setting up", "Advanced ▸"}
              + tail},
     };
@@ -102,7 +102,7 @@ TEST_F(StatusMenuTest, OrderAndTitlesFollowAdvancedOptionsAndSetup)
     const QMenu *advanced = submenu(menu(), QStringLiteral("Advanced"));
     ASSERT_TRUE(advanced);
     EXPECT_EQ(lines(advanced), (QStringList{"Provider: keyed ▸", "—", "Reload configuration", "Open configuration folder",
-                                            "(Forget learned apps (0 apps learned))", "Open Accessibility settings"}));
+                                            "(Forget learned apps (0 apps learned))", "Help with shortcuts and text access"}));
 }
 
 TEST_F(StatusMenuTest, BindingLinesNameThePresetOrTheRawIdAndSkipDisabledBindings)
@@ -123,7 +123,7 @@ TEST_F(StatusMenuTest, BindingLinesNameThePresetOrTheRawIdAndSkipDisabledBinding
     ASSERT_TRUE(Config::save(bindings));
     launch();
     EXPECT_EQ(lines(menu()).mid(0, 5), (QStringList{"(Listening)", "(   Ctrl+Alt+F → Preset fix)", "(   Ctrl+Alt+H → gone)",
-                                                    "(   Ctrl+Alt+G → All presets)", "—"}));
+                                                    "(   Ctrl+Alt+G → opens the palette)", "—"}));
 }
 
 TEST_F(StatusMenuTest, ProviderPositionsCountEnabledRowsOnly)

@@ -431,6 +431,9 @@ TEST_F(TriggerHandlingTest, TheResultGoesWhereTheUserStillIs)
                                                QStringLiteral("you switched to another app, so nothing was pasted — "
                                                               "press Ctrl+V where you want it")}),
                   moved);
+        // The card names the ways in words, not by the code's abbreviations.
+        for (const auto &row : hud().model().diagnostics)
+            EXPECT_FALSE(row.second.contains(QStringLiteral("AX"))) << row.second.toStdString();
     }
     EXPECT_TRUE(logLines().last().startsWith(QStringLiteral("Tavrenix: ghi lại thất bại — app=org.example.editor read=AX")))
         << logLines().join('\n').toStdString();

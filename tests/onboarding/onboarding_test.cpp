@@ -11,7 +11,6 @@
 #include "onboarding/onboardingview.h"
 #include "onboarding/onboardingwindow.h"
 #include "onboarding/permissionpage.h"
-#include "onboarding/switchhint.h"
 #include "platform/fake/fakemachinecrypto.h"
 #include "platform/fake/fakesystempermissions.h"
 #include "platform/launchatlogin.h"
@@ -25,6 +24,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTest>
 
 using onboarding::OnboardingState;
@@ -248,7 +248,7 @@ TEST_F(OnboardingTest, NextWaitsOnThePermissionPageUntilThePollSeesTheTrust)
     EXPECT_EQ(storedStep(), 1);
     EXPECT_TRUE(visible(view().backButton()));
     EXPECT_FALSE(view().nextButton()->isEnabled());
-    EXPECT_EQ(view().nextButton()->toolTip(), QStringLiteral("Turn on Accessibility first to continue."));
+    EXPECT_EQ(view().nextButton()->toolTip(), QStringLiteral("The shortcuts need X11 input to continue."));
     pressReturn(&view());
     QTest::qWait(50);
     EXPECT_EQ(page(), OnboardingState::permission);
@@ -257,7 +257,7 @@ TEST_F(OnboardingTest, NextWaitsOnThePermissionPageUntilThePollSeesTheTrust)
     view().pollPermissions();
     EXPECT_TRUE(view().nextButton()->isEnabled());
     EXPECT_TRUE(view().nextButton()->toolTip().isEmpty());
-    EXPECT_TRUE(view().permissionPage()->findChild<onboarding::PermissionCard *>()->isGranted());
+    EXPECT_TRUE(view().permissionPage()->inputCard()->isGranted());
 
     pressReturn(&view());
     ASSERT_TRUE(settleOn(OnboardingState::source));
@@ -299,109 +299,121 @@ TEST_F(OnboardingTest, TheTryStepFlagFollowsThePage)
     EXPECT_EQ(view().stepRail()->current(), 2);
 }
 
-TEST_F(OnboardingTest, PermissionPageShowsHelpOnlyWhileAccessibilityIsMissing)
+TEST_F(OnboardingTest, ThePermissionPageShowsWhatTheSessionGrants)
 {
-    permissions.accessibility = false;
-    UserDefaults::setValue(Key::onboardingResumeStep, 1);
-    open();
-    auto *hint = view().permissionPage()->findChild<onboarding::SwitchHint *>();
-    ASSERT_NE(hint, nullptr);
-    EXPECT_TRUE(visible(hint));
-    permissions.accessibility = true;
-    view().pollPermissions();
-    EXPECT_FALSE(visible(hint));
-}
-
-TEST_F(OnboardingTest, WithoutAnX11DisplayThePageSaysAnX11SessionIsNeeded)
-{
-    permissions.accessibility = false;
-    permissions.x11 = false;
-    UserDefaults::setValue(Key::onboardingResumeStep, 1);
-    open();
-    bool said = false;
-    for (auto *notice : view().permissionPage()->findChildren<design::Notice *>())
-        if (visible(notice))
-            for (auto *label : notice->findChildren<QLabel *>())
-                said = said || label->text().contains(QStringLiteral("needs an X11 session"));
-    EXPECT_TRUE(said);
-    EXPECT_FALSE(visible(view().permissionPage()->findChild<onboarding::SwitchHint *>()));
-    EXPECT_FALSE(view().nextButton()->isEnabled());
-}
-
-TEST_F(OnboardingTest, AllowAsksOnceThenShowsTheInstructionsAndAStuckGrantTurnsIntoAdvice)
-{
-    permissions.accessibility = false;
-    UserDefaults::setValue(Key::onboardingResumeStep, 1);
-    open();
-    auto *page = view().permissionPage();
-    emit page->allowAccessibility();
-    EXPECT_EQ(permissions.accessibilityPrompts, 1);
-    EXPECT_TRUE(UserDefaults::boolean(Key::permissionAskedPrefix + QStringLiteral("accessibility")));
-    emit page->allowAccessibility();
-    EXPECT_EQ(permissions.accessibilityPrompts, 1);
-    const auto shownTexts = [&] {
-        QStringList texts;
-        for (auto *notice : page->findChildren<design::Notice *>())
-            if (visible(notice))
-                for (auto *label : notice->findChildren<QLabel *>())
-                    texts << label->text();
-        return texts.join(QLatin1Char('\n'));
+    const struct {
+        const char *what;
+        bool input;
+        bool x11;
+        bool bus;
+        const char *notice; // empty: none
+    } cases[] = {
+        {"X11 with text access", true, true, true, ""},
+        {"X11 without text access", true, true, false, ""},
+        {"X11 without XTEST", false, true, true, "lacks the XTEST or XInput 2 extension"},
+        {"Wayland without X11", false, false, false, "shortcuts cannot work here"},
     };
-    EXPECT_TRUE(shownTexts().contains(QStringLiteral("X11 (Xorg) session")));
-    auto *hint = page->findChild<onboarding::SwitchHint *>();
-    EXPECT_TRUE(visible(hint));
-    EXPECT_TRUE(waitFor([&] { return view().isPermissionStuck(); }, std::chrono::seconds(40)));
-    EXPECT_FALSE(visible(hint));
-    EXPECT_TRUE(shownTexts().contains(QStringLiteral("Turned on but not picked up?")));
+    UserDefaults::setValue(Key::onboardingResumeStep, 1);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        permissions.accessibility = c.input;
+        permissions.x11 = c.x11;
+        permissions.assistiveText = c.bus;
+        OnboardingState::shared().setPage(OnboardingState::permission);
+        onboarding::OnboardingView shown(store, permissions, {[] {}, [] {}, [] {}});
+        shown.show();
+        onboarding::PermissionPage *page = shown.permissionPage();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->inputCard()->isGranted(), c.input);
+        // Nothing on this page can grant X11 input.
+        EXPECT_EQ(page->inputCard()->actionButton(), nullptr);
+        EXPECT_EQ(page->textCard()->isGranted(), c.bus);
+        EXPECT_EQ(page->textCard()->actionButton()->isVisibleTo(page), !c.bus);
+        EXPECT_EQ(shown.nextButton()->isEnabled(), c.input);
+        const QString notices = page->shownNotices();
+        if (*c.notice)
+            EXPECT_TRUE(notices.contains(QString::fromLatin1(c.notice))) << notices.toStdString();
+        else
+            EXPECT_TRUE(notices.isEmpty()) << notices.toStdString();
+        for (const QString &word : {QStringLiteral("Allow"), QStringLiteral("restart Tavrenix"),
+                                    QStringLiteral("System Settings"), QStringLiteral("no relaunch")})
+            for (const QLabel *label : page->findChildren<QLabel *>())
+                EXPECT_FALSE(label->text().contains(word)) << label->text().toStdString();
+    }
 }
 
-TEST_F(OnboardingTest, SwitchHintIsDrawnOnAndStillWithReduceMotion)
+TEST_F(OnboardingTest, PageTitlesAreHeavyNotBlack)
 {
-    design::Motion::setReduceMotion(true);
-    onboarding::SwitchHint hint;
-    hint.show();
-    EXPECT_TRUE(hint.isOn());
-    QTest::qWait(1200);
-    EXPECT_FALSE(hint.isPointerShown());
+    const onboarding::Heading heading(QStringLiteral("Title"), QStringLiteral("Subtitle"));
+    const auto labels = heading.findChildren<QLabel *>();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.first()->text(), QStringLiteral("Title"));
+    EXPECT_EQ(labels.first()->font().weight(), QFont::ExtraBold);
 }
 
-TEST_F(OnboardingTest, SwitchHintTurnsTheSwitchOnAndOffAgain)
+TEST_F(OnboardingTest, TurnOnSwitchesTheAccessibilityBusOnAndSaysWhatFollows)
 {
-    onboarding::SwitchHint hint;
-    hint.show();
-    EXPECT_FALSE(hint.isOn());
-    ASSERT_TRUE(waitFor([&] { return hint.isPointerShown(); }));
-    ASSERT_TRUE(waitFor([&] { return hint.isOn(); }));
-    EXPECT_TRUE(waitFor([&] { return !hint.isOn(); }));
-    // Shown again it starts from a switched-off drawing.
-    ASSERT_TRUE(waitFor([&] { return hint.isOn(); }));
-    hint.hide();
-    hint.show();
-    EXPECT_FALSE(hint.isOn());
-    EXPECT_FALSE(hint.isPointerShown());
+    UserDefaults::setValue(Key::onboardingResumeStep, 1);
+    for (const bool turnsOn : {true, false}) {
+        SCOPED_TRACE(turnsOn);
+        permissions.assistiveText = false;
+        permissions.busTurnsOn = turnsOn;
+        permissions.accessibilityPrompts = 0;
+        OnboardingState::shared().setPage(OnboardingState::permission);
+        onboarding::OnboardingView shown(store, permissions, {[] {}, [] {}, [] {}});
+        shown.show();
+        onboarding::PermissionPage *page = shown.permissionPage();
+        ASSERT_TRUE(page);
+        page->textCard()->actionButton()->click();
+        EXPECT_EQ(permissions.accessibilityPrompts, 1);
+        EXPECT_EQ(page->textCard()->isGranted(), turnsOn);
+        EXPECT_EQ(page->textCard()->detail().contains(QStringLiteral("may need a restart")), turnsOn);
+        EXPECT_EQ(page->shownNotices().contains(QStringLiteral("Text access did not turn on")), !turnsOn);
+        // Every press asks again: the bus may have come up meanwhile.
+        if (!turnsOn) {
+            page->textCard()->actionButton()->click();
+            EXPECT_EQ(permissions.accessibilityPrompts, 2);
+        }
+    }
 }
 
-TEST_F(OnboardingTest, ReadinessNeedsTheTrustAndAStoredKey)
+TEST_F(OnboardingTest, ReadinessNeedsTheTrustAndAnEnabledRowThatCanAnswer)
 {
     Secrets secrets(crypto);
-    ProviderConfig row;
-    row.id = QStringLiteral("a");
-    row.keychainAccount = QStringLiteral("account-a");
-    row.enabled = false;
-    ProviderConfig keyless;
-    keyless.id = QStringLiteral("b");
-    ProvidersConfig providers{{keyless, row}};
-    EXPECT_FALSE(OnboardingWindow::isReady(providers, permissions, secrets));
-    ASSERT_TRUE(secrets.setKey(QStringLiteral("sk-1"), QStringLiteral("account-a")));
-    // A disabled row with a stored key counts.
-    EXPECT_TRUE(OnboardingWindow::isReady(providers, permissions, secrets));
-    permissions.accessibility = false;
-    EXPECT_FALSE(OnboardingWindow::isReady(providers, permissions, secrets));
-    permissions.accessibility = true;
-    EXPECT_FALSE(OnboardingWindow::isReady(ProvidersConfig{{keyless}}, permissions, secrets));
+    ASSERT_TRUE(secrets.setKey(QStringLiteral("sk-1"), QStringLiteral("stored")));
+    const auto row = [](ProviderKind kind, std::optional<QString> account, bool enabled) {
+        ProviderConfig config;
+        config.id = QStringLiteral("r");
+        config.kind = kind;
+        config.keychainAccount = std::move(account);
+        config.enabled = enabled;
+        return config;
+    };
+    const struct {
+        const char *what;
+        ProviderConfig row;
+        bool ready;
+    } cases[] = {
+        {"stored key", row(ProviderKind::openaiCompatible, QStringLiteral("stored"), true), true},
+        {"key name without a key", row(ProviderKind::openaiCompatible, QStringLiteral("missing"), true), false},
+        {"disabled row with a stored key", row(ProviderKind::anthropic, QStringLiteral("stored"), false), false},
+        {"keyless server", row(ProviderKind::openaiCompatible, std::nullopt, true), true},
+        {"keyless server with an empty key name", row(ProviderKind::openaiCompatible, QString(), true), true},
+        {"disabled keyless server", row(ProviderKind::openaiCompatible, std::nullopt, false), false},
+        // These kinds send a key even without a key name.
+        {"anthropic without key name", row(ProviderKind::anthropic, std::nullopt, true), false},
+        {"gateway without token", row(ProviderKind::subscription, std::nullopt, true), false},
+    };
+    for (const auto &c : cases) {
+        const ProvidersConfig providers{{c.row}};
+        EXPECT_EQ(OnboardingWindow::isReady(providers, permissions, secrets), c.ready) << c.what;
+        permissions.accessibility = false;
+        EXPECT_FALSE(OnboardingWindow::isReady(providers, permissions, secrets)) << c.what;
+        permissions.accessibility = true;
+    }
     // A secrets file that cannot be opened holds no keys.
     writeFile(Secrets::url(), "garbage");
-    EXPECT_FALSE(OnboardingWindow::isReady(providers, permissions, secrets));
+    EXPECT_FALSE(OnboardingWindow::isReady(ProvidersConfig{{cases[0].row}}, permissions, secrets));
 }
 
 TEST_F(OnboardingTest, LaunchDecision)
@@ -474,17 +486,17 @@ TEST_F(OnboardingTest, Screenshots)
 {
     const QDir folder(QStringLiteral(TVX_SCREENSHOTS));
     QDir().mkpath(folder.path());
-    // Still drawings: the switch picture rests switched on.
     design::Motion::setReduceMotion(true);
     for (const bool dark : {false, true}) {
         for (const Language::Value language : {Language::english, Language::vietnamese}) {
             QApplication::setPalette(design::Palette::qtPalette(dark));
             Language::setResolved(language);
             for (int step = 0; step <= OnboardingState::lastPage + 1; ++step) {
-                // One more: the permission page while Accessibility is missing.
+                // One more: the permission page without X11 input and with the accessibility bus off.
                 const bool missing = step == OnboardingState::lastPage + 1;
                 UserDefaults::setValue(Key::onboardingResumeStep, missing ? 1 : step);
                 permissions.accessibility = !missing;
+                permissions.assistiveText = !missing;
                 open();
                 ASSERT_TRUE(waitFor([] { return design::Motion::isSettled(); }));
                 const QString name = QStringLiteral("onboarding-%1-%2-%3.png")

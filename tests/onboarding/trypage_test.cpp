@@ -57,13 +57,13 @@ protected:
         page->show();
         return page;
     }
-    void storeKey()
+    void storeKey(bool enabled = true)
     {
         ProvidersConfig providers;
         ProviderConfig row = ProviderTemplate::row(ProviderTemplate::openAI);
         row.id = QStringLiteral("p");
         row.keychainAccount = QStringLiteral("p");
-        row.enabled = false;
+        row.enabled = enabled;
         providers.providers.push_back(row);
         store.setProviders(providers);
         ASSERT_TRUE(secrets.setKey(QStringLiteral("sk-1"), QStringLiteral("p")));
@@ -166,16 +166,70 @@ TEST_F(TryPageTest, OneRequirementRowLeadsToThePageThatMendsIt)
 {
     auto untrusted = open(false);
     ASSERT_TRUE(untrusted->blocker());
-    EXPECT_TRUE(untrusted->blocker()->text().startsWith(QStringLiteral("Without Accessibility")));
+    EXPECT_TRUE(untrusted->blocker()->text().startsWith(QStringLiteral("Without X11 input")));
     untrusted->blocker()->click();
     auto noKey = open(true);
     ASSERT_TRUE(noKey->blocker());
     EXPECT_TRUE(noKey->blocker()->text().startsWith(QStringLiteral("No AI connected")));
     noKey->blocker()->click();
     EXPECT_EQ(wentTo, (QList<int>{OnboardingState::permission, OnboardingState::source}));
-    // A disabled row's stored key counts.
+    // A disabled row cannot answer, whatever its key.
+    storeKey(false);
+    EXPECT_TRUE(open(true)->blocker());
     storeKey();
     EXPECT_EQ(open(true)->blocker(), nullptr);
+    // A server that needs no key can.
+    ProvidersConfig keyless = store.providers();
+    keyless.providers[0].keychainAccount.reset();
+    keyless.providers[0].id = QStringLiteral("local");
+    store.setProviders(keyless);
+    EXPECT_EQ(open(true)->blocker(), nullptr);
+}
+
+TEST_F(TryPageTest, ThePageFollowsTheStoreWhileItShows)
+{
+    store.setBindings({});
+    store.setPresets({preset("fix", "F", OutputMode::replace)});
+    auto page = open(true);
+    ASSERT_TRUE(page->blocker());
+    EXPECT_TRUE(page->keys().isEmpty());
+    // A server and a shortcut set up elsewhere, with the page still showing.
+    ProviderConfig server = ProviderTemplate::row(ProviderTemplate::custom);
+    server.id = QStringLiteral("local");
+    store.setProviders({{server}});
+    EXPECT_EQ(page->blocker(), nullptr);
+    store.setBindings({leader(leftAlt)});
+    EXPECT_EQ(page->keys().size(), 3);
+    store.setPresets({preset("fix", "G", OutputMode::replace)});
+    ASSERT_EQ(page->keys().size(), 3);
+    EXPECT_EQ(page->keys().last()->accessibleName(), QStringLiteral("G"));
+    page->setTrusted(false);
+    ASSERT_TRUE(page->blocker());
+    EXPECT_TRUE(page->blocker()->text().startsWith(QStringLiteral("Without X11 input")));
+}
+
+TEST_F(TryPageTest, TheKeyDemoRestsWithReducedMotionOrWithoutKeys)
+{
+    storeKey();
+    const struct {
+        const char *what;
+        bool reduced;
+        bool keys;
+    } cases[] = {{"reduced motion", true, true}, {"no route", false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        design::Motion::setReduceMotion(c.reduced);
+        store.setBindings(c.keys ? QList<KeyBinding>{leader(leftAlt)} : QList<KeyBinding>{});
+        store.setPresets({preset("fix", "F", OutputMode::replace)});
+        auto page = open(true);
+        // A proof given and withdrawn.
+        page->box()->setPlainText(QStringLiteral("changed"));
+        ASSERT_TRUE(page->proved());
+        page->box()->setPlainText(TryPage::sample(OnboardingState::shared().profession()));
+        ASSERT_FALSE(page->proved());
+        EXPECT_FALSE(page->isDemoRunning());
+    }
+    design::Motion::setReduceMotion(false);
 }
 
 TEST_F(TryPageTest, TheCheckboxEditsOnlyTheFlag)

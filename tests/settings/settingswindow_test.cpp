@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -500,6 +501,40 @@ TEST_F(SettingsWindowTest, EveryControlHasAnAccessibleName)
         const auto *asButton = qobject_cast<const QAbstractButton *>(widget);
         const QString name = widget->accessibleName().isEmpty() && asButton ? asButton->text() : widget->accessibleName();
         EXPECT_FALSE(name.isEmpty()) << widget->metaObject()->className();
+    }
+}
+
+TEST_F(SettingsWindowTest, NoTabSpeaksAnotherSystemOrTheCode)
+{
+    // Words of another desktop, code syntax, and English words left in the Vietnamese texts.
+    const QRegularExpression foreign(QStringLiteral("\\bAX\\b|`|⌘|⌥|⌃|System Settings|\\bMac\\b|macOS|\\bDock\\b|Finder"));
+    const QRegularExpression english(QStringLiteral("\\b(Reasoning|Custom|palette)\\b"));
+    for (const Language::Value language : {Language::english, Language::vietnamese}) {
+        Language::setResolved(language);
+        m_window = std::make_unique<SettingsWindow>(m_inUse, m_appearance);
+        m_window->nav().setShowAdvanced(true);
+        store().addProvider(ProviderTemplate::openAI, {});
+        for (const auto section : {SettingsNav::general, SettingsNav::presets, SettingsNav::shortcuts,
+                                   SettingsNav::provider, SettingsNav::plan}) {
+            m_window->show(section);
+            QStringList texts;
+            for (const QWidget *widget : window()->findChildren<QWidget *>()) {
+                if (!widget->isVisibleTo(window()))
+                    continue;
+                if (const auto *label = qobject_cast<const QLabel *>(widget))
+                    texts << label->text();
+                if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+                    texts << button->text();
+                if (const auto *track = qobject_cast<const design::TrackControl *>(widget))
+                    for (int i = 0; i < track->count(); ++i)
+                        texts << track->accessibleNameFor(i);
+            }
+            for (const QString &text : texts) {
+                EXPECT_FALSE(foreign.match(text).hasMatch()) << section << ": " << text.toStdString();
+                if (language == Language::vietnamese)
+                    EXPECT_FALSE(english.match(text).hasMatch()) << section << ": " << text.toStdString();
+            }
+        }
     }
 }
 

@@ -8,7 +8,11 @@ namespace platform {
 class FakeSystemPermissions final : public SystemPermissions {
 public:
     bool accessibilityGranted() override { return accessibility; }
-    void promptAccessibility() override { ++accessibilityPrompts; }
+    void promptAccessibility() override
+    {
+        ++accessibilityPrompts;
+        assistiveText = assistiveText || busTurnsOn;
+    }
     bool screenRecordingGranted() override { return screenRecording; }
     void promptScreenRecording() override { ++screenRecordingPrompts; }
     bool x11Session() override { return x11; }
@@ -18,6 +22,8 @@ public:
     bool screenRecording = true;
     bool x11 = true;
     bool assistiveText = true;
+    /// Whether asking turns the accessibility bus on.
+    bool busTurnsOn = true;
     int accessibilityPrompts = 0;
     int screenRecordingPrompts = 0;
 };
