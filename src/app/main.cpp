@@ -1,5 +1,7 @@
 #include "app/appcontroller.h"
 #include "app/singleinstance.h"
+#include "design/controlaccessibility.h"
+#include "design/keyboardfocus.h"
 #include "input/capabilitystore.h"
 #include "input/clipboardrestore.h"
 #include "input/textaccess.h"
@@ -77,6 +79,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Tavrenix"));
     QApplication::setDesktopFileName(QStringLiteral("app.tavrenix"));
     QApplication::setQuitOnLastWindowClosed(false);
+    design::installAccessibility();
+    design::installKeyboardFocus();
     // Qt draws large fills on pooled threads that otherwise idle on for 30 s after every burst of painting.
     QThreadPool::globalInstance()->setExpiryTimeout(2000);
 
