@@ -18,6 +18,7 @@
 #include "platform/linux/x11keysender.h"
 #include "platform/linux/x11modifierstate.h"
 #include "platform/linux/x11sessionpermissions.h"
+#include "platform/linux/x11windownames.h"
 #include "platform/syntheticeventmarker.h"
 #include "presentation/hud.h"
 #include "providers/legacymigration.h"
@@ -81,6 +82,7 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     design::installAccessibility();
     design::installKeyboardFocus();
+    platform::installX11WindowNames();
     // Qt draws large fills on pooled threads that otherwise idle on for 30 s after every burst of painting.
     QThreadPool::globalInstance()->setExpiryTimeout(2000);
 

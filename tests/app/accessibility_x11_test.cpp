@@ -7,6 +7,7 @@
 #include "onboarding/onboardingstate.h"
 #include "presentation/previewitem.h"
 #include "onboarding/onboardingwindow.h"
+#include "platform/linux/x11windownames.h"
 #include "settings/settingsnav.h"
 #include "settings/settingswindow.h"
 
@@ -15,7 +16,10 @@
 #include <QMenu>
 #include <QEventLoop>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTimer>
+
+#include <clocale>
 
 namespace {
 
@@ -165,6 +169,40 @@ TEST_P(AccessibilityX11, EveryWindowIsNamedReachableAndShowsItsChoice)
         EXPECT_EQ(walk(window, c).toStdString(), "") << c.what;
         if (QWidget *popup = QApplication::activePopupWidget())
             popup->close();
+    }
+}
+
+// Tools and window lists that read only the older name property see the same title as the newer one, also
+// when the application runs in a locale that Xlib does not know.
+TEST_P(AccessibilityX11, BothWindowNamePropertiesReadTheSameTitle)
+{
+    const QByteArray locale = setlocale(LC_CTYPE, nullptr);
+    setlocale(LC_CTYPE, "C");
+    const auto restore = qScopeGuard([&] { setlocale(LC_CTYPE, locale.constData()); });
+    platform::installX11WindowNames();
+    settings().show();
+    controller->onboarding().show();
+    for (QWidget *window : {settings().window(), controller->onboarding().window()}) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        const auto names = [&] {
+            QProcess xprop;
+            QProcessEnvironment utf8 = QProcessEnvironment::systemEnvironment();
+            utf8.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+            xprop.setProcessEnvironment(utf8);
+            xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
+                                                  QStringLiteral("-notype"), QStringLiteral("WM_NAME"),
+                                                  QStringLiteral("_NET_WM_NAME")});
+            xprop.waitForFinished(10000);
+            QStringList values;
+            for (const QString &line : QString::fromUtf8(xprop.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                values.append(line.section(QStringLiteral(" = "), 1));
+            return values;
+        };
+        QStringList read;
+        EXPECT_TRUE(waitFor([&] { read = names(); return read.size() == 2 && read[0] == read[1]; }, deadline))
+            << read.join(QStringLiteral(" / ")).toStdString();
+        EXPECT_TRUE(read.value(0).contains(window->windowTitle().remove(QStringLiteral("[*]"))))
+            << read.join(QStringLiteral(" / ")).toStdString();
     }
 }
 
