@@ -70,6 +70,13 @@ public:
         return name;
     }
 
+    /// The same for a button that opens a menu; answers nothing, the menu having no name of its own.
+    QString openMenu(int section, const QString &name)
+    {
+        openPopover(section, name);
+        return QString();
+    }
+
     QString openOnboarding(int page)
     {
         controller->onboarding().show();
@@ -148,6 +155,15 @@ QList<WindowCase> windowCases()
         {"settings, Plan tab", [](AccessibilityX11 &t) { return t.openSettings(Nav::plan); }, {}},
         {"test-run popover", [](AccessibilityX11 &t) { return t.openPopover(Nav::presets, tr2("Test", "Chạy thử")); },
          {"push button:" + tr2("Test", "Chạy thử")}, QStringLiteral("named,focusable")},
+        {"template menu of the Provider tab",
+         [](AccessibilityX11 &t) { return t.openMenu(Nav::provider, tr2("Add provider", "Thêm nguồn AI")); },
+         {"menu item:*"}, QStringLiteral("named"), QStringLiteral("popup menu")},
+        {"model list",
+         [](AccessibilityX11 &t) {
+             t.settings().nav().setShowAdvanced(true);
+             return t.openPopover(Nav::provider, tr2("Browse", "Danh sách"));
+         },
+         {}, QStringLiteral("named,focusable")},
         {"status menu", [](AccessibilityX11 &t) { return t.openStatusMenu(); },
          {"menu item:" + tr2("Settings…", "Cài đặt…")}, QStringLiteral("named"), QStringLiteral("popup menu")},
         {"walkthrough, welcome", [](AccessibilityX11 &t) { return t.openOnboarding(onboarding::OnboardingState::start); },
