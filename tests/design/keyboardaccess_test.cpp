@@ -14,6 +14,7 @@
 #include <QAccessibleEditableTextInterface>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -179,6 +180,27 @@ TEST(KeyboardAccessTest, TabShowsTheRingAndReturnOrSpacePressTheFocusedControl)
 
     QTest::mouseClick(first, Qt::LeftButton);
     EXPECT_EQ(focusRing(), nullptr) << "the mouse takes the ring away";
+}
+
+TEST(KeyboardAccessTest, Screenshots)
+{
+    QDir().mkpath(QStringLiteral(TVX_SCREENSHOTS));
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(Palette::qtPalette(dark));
+        auto *name = new PlainTextField(QStringLiteral("Name"));
+        auto *save = new PillButton(QStringLiteral("Save"));
+        auto *segmented = new Segmented({{1, QStringLiteral("Low")}, {2, QStringLiteral("High")}}, 1);
+        auto window = windowWith({name, segmented, save});
+        window->setAutoFillBackground(true);
+        window->resize(320, 160);
+        name->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(name, Qt::Key_Tab);
+        ASSERT_TRUE(segmented->hasFocus());
+        QTest::qWait(50);
+        const QString file = QStringLiteral(TVX_SCREENSHOTS "/focus-ring-%1.png").arg(dark ? "dark" : "light");
+        EXPECT_TRUE(window->grab().save(file));
+    }
+    QApplication::setPalette(Palette::qtPalette(false));
 }
 
 } // namespace
