@@ -12,7 +12,7 @@ packages=(
   libatspi2.0-dev at-spi2-core libcanberra-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # For the tests: a virtual display, input, a window manager, a tray host, a GTK client.
-  xvfb xauth xdotool maim openbox trayer dbus dbus-x11 python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0
+  xvfb xauth xdotool maim openbox trayer dbus dbus-x11 python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0 python3-pyatspi
   fonts-dejavu-core x11-utils
   # Sets pointer device properties in the tests.
   xinput

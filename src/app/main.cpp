@@ -1,5 +1,7 @@
 #include "app/appcontroller.h"
 #include "app/singleinstance.h"
+#include "design/controlaccessibility.h"
+#include "design/keyboardfocus.h"
 #include "input/capabilitystore.h"
 #include "input/clipboardrestore.h"
 #include "input/textaccess.h"
@@ -19,6 +21,7 @@
 #include "platform/linux/x11keysender.h"
 #include "platform/linux/x11modifierstate.h"
 #include "platform/linux/x11sessionpermissions.h"
+#include "platform/linux/x11windownames.h"
 #include "platform/syntheticeventmarker.h"
 #include "presentation/hud.h"
 #include "providers/legacymigration.h"
@@ -82,6 +85,9 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Tavrenix"));
     QApplication::setDesktopFileName(QStringLiteral("app.tavrenix"));
     QApplication::setQuitOnLastWindowClosed(false);
+    design::installAccessibility();
+    design::installKeyboardFocus();
+    platform::installX11WindowNames();
     // Qt draws large fills on pooled threads that otherwise idle on for 30 s after every burst of painting.
     QThreadPool::globalInstance()->setExpiryTimeout(2000);
 

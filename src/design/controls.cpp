@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,7 +27,7 @@ QFont titleFont(qreal points, qreal selected)
 
 TrackControl::TrackControl(const Metrics &metrics, QWidget *parent) : QWidget(parent), m_metrics(metrics)
 {
-    installControlAccessibility();
+    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(metrics.shareWidth ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (SpringValue *spring : {&m_thumbX, &m_thumbWidth})
         connect(spring, &SpringValue::valueChanged, this, qOverload<>(&QWidget::update));
@@ -164,6 +165,28 @@ void TrackControl::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (!isGliding())
         placeThumb(false);
+}
+
+void TrackControl::keyPressEvent(QKeyEvent *event)
+{
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        clickItem(qBound(0, m_selected + (rightToLeft ? 1 : -1), count() - 1));
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        clickItem(qBound(0, m_selected + (rightToLeft ? -1 : 1), count() - 1));
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        clickItem(m_selected);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 bool TrackControl::event(QEvent *event)

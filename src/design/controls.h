@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/controlaccessibility.h"
 #include "design/motion.h"
 #include "model/appearance.h"
 #include "model/language.h"
@@ -15,27 +16,27 @@ namespace design {
 /// The shared shape of the selection controls: a `Palette::ground` track with a `Palette::line` border holding a
 /// row of items, the chosen one on a `Palette::surface` tile. The caller owns the selection: a click on an item
 /// (also the one already chosen) emits `itemClicked` and selects it; `setSelectedIndex` draws the caller's change.
-/// An index outside the items selects nothing.
-class TrackControl : public QWidget {
+/// An index outside the items selects nothing. Tab reaches the control; the arrow keys click the item beside the
+/// chosen one, and Space or Return the chosen one.
+class TrackControl : public QWidget, public DrawnChoices {
     Q_OBJECT
 public:
-    int selectedIndex() const { return m_selected; }
+    int selectedIndex() const override { return m_selected; }
     /// Selects without a click; `animated` glides the tile as a click would.
     void setSelectedIndex(int index, bool animated = false);
-    int count() const { return int(m_itemWidths.size()); }
+    int count() const override { return int(m_itemWidths.size()); }
     /// The rectangle of item `index`, tile included, in widget coordinates.
-    QRectF itemRect(int index) const;
+    QRectF itemRect(int index) const override;
     /// Where the tile is drawn now (empty when nothing is selected).
     QRectF thumbRect() const;
     bool isGliding() const { return m_thumbX.isMoving() || m_thumbWidth.isMoving(); }
     /// The tooltip of item `index`; empty for none.
     virtual QString toolTipFor(int index) const;
     /// What assistive technologies call item `index`: its tooltip unless the item shows a title.
-    virtual QString accessibleNameFor(int index) const { return toolTipFor(index); }
-    /// What assistive technologies take every item for.
-    virtual QAccessible::Role itemRole() const { return QAccessible::RadioButton; }
+    QString accessibleNameFor(int index) const override { return toolTipFor(index); }
+    QAccessible::Role itemRole() const override { return QAccessible::RadioButton; }
     /// Acts as a click on item `index`: selects it and emits `itemClicked`.
-    void clickItem(int index);
+    void clickItem(int index) override;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -64,6 +65,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
 
 private:

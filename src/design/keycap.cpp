@@ -51,6 +51,7 @@ Keycap::Keycap(const QString &label, KeycapState state, qreal size, QWidget *par
       m_free(freeTarget(state))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(label);
     for (SpringValue *spring : {&m_selected, &m_free, &m_bounce})
         connect(spring, &SpringValue::valueChanged, this, [this] {
             updateEffect();
@@ -70,6 +71,7 @@ void Keycap::setLabel(const QString &label)
     if (label == m_label)
         return;
     m_label = label;
+    setAccessibleName(label);
     updateGeometry();
     update();
 }
@@ -168,6 +170,21 @@ void Keycap::updateEffect()
 }
 
 // ---------------------------------------------------------------------------------------------------------------
+
+QString keysLabel(const QStringList &keys, const QString &what)
+{
+    return keys.join(QStringLiteral(", ")) + QStringLiteral(": ") + what;
+}
+
+QStringList capLabels(const Trigger &trigger)
+{
+    QStringList labels;
+    for (const CapToken &token : caps(trigger)) {
+        if (token.kind == CapToken::cap)
+            labels.append(token.string);
+    }
+    return labels;
+}
 
 QList<CapToken> caps(const Trigger &trigger)
 {

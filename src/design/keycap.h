@@ -18,6 +18,7 @@ enum class KeycapState { assigned, free, selected, plain };
 /// A key drawn as a small physical key cap. `size` is its height and least width; a label of two or more
 /// characters widens it. The widget is a little taller than `size`, for the lower edge under the face.
 /// Becoming or leaving `selected` plays a bounce; every change of state springs the colours and offsets.
+/// Assistive technologies read it as its label.
 class Keycap : public QWidget {
     Q_OBJECT
 public:
@@ -72,6 +73,12 @@ struct CapToken {
 /// The pieces that show `trigger`, in reading order, in the resolved language. Modifiers read "Ctrl", "Alt",
 /// "Shift", "Super".
 QList<CapToken> caps(const Trigger &trigger);
+
+/// The keys of `caps(trigger)` without the words between them.
+QStringList capLabels(const Trigger &trigger);
+
+/// What assistive technologies read for keys that run something, as one line: "Alt, Alt, S: Fix English spelling".
+QString keysLabel(const QStringList &keys, const QString &what);
 
 /// A shortcut drawn as a row of plain key caps and words, 5 apart, vertically centred.
 class TriggerCaps : public QWidget {

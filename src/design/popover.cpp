@@ -37,6 +37,13 @@ Popover *Popover::open(QWidget *anchor, QWidget *content)
     }
     popover->move(frame.topLeft());
     popover->show();
+    // The keyboard goes on in the popover: Tab walks its controls, Escape closes it.
+    for (QWidget *next = popover->nextInFocusChain(); popover->isAncestorOf(next); next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() && next->isVisibleTo(popover)) {
+            next->setFocus(Qt::PopupFocusReason);
+            break;
+        }
+    }
     return popover;
 }
 

@@ -282,28 +282,30 @@ void Hero::build()
     column->addWidget(tagline);
     column->addSpacing(30);
 
-    auto *keys = new QHBoxLayout;
+    // The keys and their caption read as one line: "Alt, Alt, S: Fix English spelling".
+    m_keyRow = new QWidget(this);
+    auto *keys = new QHBoxLayout(m_keyRow);
     keys->setContentsMargins(qRound(lineInset), 0, 0, 0);
     keys->setSpacing(8);
     // The built-in leader (a double tap of Alt) and the built-in spelling preset's key.
     const QString alt = KeyNames::modifierName(ModifierKind::option);
     for (const QString &label : {alt, alt, QStringLiteral("S")}) {
-        auto *key = new design::Keycap(label, design::KeycapState::plain, keySize, this);
+        auto *key = new design::Keycap(label, design::KeycapState::plain, keySize, m_keyRow);
         m_keys.append(key);
         keys->addWidget(key, 0, Qt::AlignVCenter);
     }
-    m_caption = new design::TextLabel(QString(), design::Palette::muted, design::uiFont(15, QFont::Medium), this);
+    m_caption = new design::TextLabel(QString(), design::Palette::muted, design::uiFont(15, QFont::Medium), m_keyRow);
     design::WidgetMotion::of(m_caption)->setHiddenPose(hiddenPose(0, QPointF(-8, 0)));
     keys->addWidget(m_caption, 0, Qt::AlignVCenter);
     keys->addStretch();
-    auto *replay = new ReplayButton(this);
+    auto *replay = new ReplayButton(m_keyRow);
     replay->setFont(design::uiFont(12, QFont::Medium));
     replay->setCursor(Qt::PointingHandCursor);
     connect(replay, &QAbstractButton::clicked, this, &Hero::play);
     design::WidgetMotion::of(replay)->setHiddenPose(hiddenPose(0));
     m_replay = replay;
     keys->addWidget(replay, 0, Qt::AlignVCenter);
-    column->addLayout(keys);
+    column->addWidget(m_keyRow);
     column->addSpacing(30);
 
     auto *description = new design::TextLabel(QString(), design::Palette::muted, design::uiFont(14), this);
@@ -321,8 +323,12 @@ void Hero::retranslate()
 {
     static_cast<design::TextLabel *>(m_title)->setText(
         Language::pick(QStringLiteral("Welcome to Tavrenix"), QStringLiteral("Chào mừng đến Tavrenix")));
-    static_cast<design::TextLabel *>(m_caption)->setText(
-        Language::pick(QStringLiteral("Fix English spelling"), QStringLiteral("Sửa chính tả tiếng Anh")));
+    const QString caption = Language::pick(QStringLiteral("Fix English spelling"), QStringLiteral("Sửa chính tả tiếng Anh"));
+    static_cast<design::TextLabel *>(m_caption)->setText(caption);
+    QStringList keys;
+    for (const design::Keycap *key : std::as_const(m_keys))
+        keys.append(key->label());
+    m_keyRow->setAccessibleName(design::keysLabel(keys, caption));
     const QString replay = Language::pick(QStringLiteral("Play again"), QStringLiteral("Xem lại"));
     static_cast<QAbstractButton *>(m_replay)->setText(replay);
     m_replay->setAccessibleName(replay);

@@ -103,6 +103,7 @@ private:
     QList<TaglineText *> m_sweeps;
     QList<QWidget *> m_wordViews;
     QWidget *m_caret = nullptr;
+    QWidget *m_keyRow = nullptr;
     QList<design::Keycap *> m_keys;
     QWidget *m_caption = nullptr;
     QWidget *m_replay = nullptr;

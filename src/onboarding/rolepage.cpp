@@ -38,8 +38,19 @@ QString symbolOf(Profession::Value profession)
     return {};
 }
 
-/// One preset the chosen profession brings: its key over nothing, its name beside it.
-QWidget *previewRow(const Preset &preset, QWidget *parent)
+/// The keys of the first enabled binding that arms the leader; none when no binding does.
+QStringList leaderKeys(const QList<KeyBinding> &bindings)
+{
+    for (const KeyBinding &binding : bindings) {
+        if (binding.enabled && binding.action.as<TriggerAction::EnterLeader>())
+            return design::capLabels(binding.trigger);
+    }
+    return {};
+}
+
+/// One preset the chosen profession brings: its key over nothing, its name beside it. Read as the whole way to
+/// run it, leader included.
+QWidget *previewRow(const Preset &preset, const QStringList &leader, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *line = new QHBoxLayout(row);
@@ -49,7 +60,7 @@ QWidget *previewRow(const Preset &preset, QWidget *parent)
     auto *name = new design::TextLabel(preset.name, design::Palette::muted, design::uiFont(12), row);
     line->addWidget(name, 0, Qt::AlignVCenter);
     line->addStretch();
-    row->setAccessibleName(preset.name);
+    row->setAccessibleName(design::keysLabel(leader + QStringList{preset.chord.toUpper()}, preset.name));
     return row;
 }
 
@@ -75,6 +86,7 @@ RoleCard::RoleCard(Profession::Value profession, bool selected, QWidget *parent)
 void RoleCard::setSelected(bool selected)
 {
     m_selected = selected;
+    design::notifyChosenChanged(*this);
     static_cast<QGraphicsDropShadowEffect *>(graphicsEffect())
         ->setColor(design::faded(design::Palette::accent.in(this), selected ? 0.25 : 0));
     update();
@@ -213,7 +225,7 @@ void RolePage::fillPreview()
         QWidget *row = old.take(seeds[i].id);
         const bool fresh = row == nullptr;
         if (fresh) {
-            row = previewRow(seeds[i], m_preview->parentWidget());
+            row = previewRow(seeds[i], leaderKeys(m_store.bindings()), m_preview->parentWidget());
             row->setObjectName(seeds[i].id);
         }
         m_preview->addWidget(row, i / 3, i % 3, Qt::AlignLeft);

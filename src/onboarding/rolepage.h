@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/controlaccessibility.h"
 #include "model/profession.h"
 
 #include <QAbstractButton>
@@ -11,13 +12,16 @@ class QGridLayout;
 namespace onboarding {
 
 /// One profession tile of the role page: its symbol over its name, filled with the accent when chosen.
-class RoleCard : public QAbstractButton {
+/// Assistive technologies read the tiles as a group of radio buttons.
+class RoleCard : public QAbstractButton, public design::ChoiceWidget {
     Q_OBJECT
 public:
     RoleCard(Profession::Value profession, bool selected, QWidget *parent = nullptr);
     Profession::Value profession() const { return m_profession; }
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
+    bool isChosen() const override { return m_selected; }
+    QAccessible::Role choiceRole() const override { return QAccessible::RadioButton; }
     QSize sizeHint() const override;
 
 protected:

@@ -1,10 +1,13 @@
 #include "cardcornerpicker.h"
 
+#include <algorithm>
+
 #include "design/drawing.h"
 #include "design/palette.h"
 #include "model/language.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -33,6 +36,7 @@ CardCornerPicker::CardCornerPicker(PreviewPosition position, QWidget *parent)
 {
     setFixedSize(screenSize);
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(pickerName());
     setAccessibleDescription(position.label());
     connect(&m_cardX, &design::SpringValue::valueChanged, this, qOverload<>(&QWidget::update));
@@ -78,8 +82,50 @@ void CardCornerPicker::setPosition(PreviewPosition position)
     update();
 }
 
+QRectF CardCornerPicker::itemRect(int index) const
+{
+    return index >= 0 && index < count() ? spotRect(PreviewPosition::allCases[index]) : QRectF();
+}
+
+QString CardCornerPicker::accessibleNameFor(int index) const
+{
+    return index >= 0 && index < count() ? PreviewPosition::allCases[index].label() : QString();
+}
+
+int CardCornerPicker::selectedIndex() const
+{
+    return int(std::find(PreviewPosition::allCases.begin(), PreviewPosition::allCases.end(), m_position)
+               - PreviewPosition::allCases.begin());
+}
+
+void CardCornerPicker::clickItem(int index)
+{
+    if (index >= 0 && index < count())
+        pick(PreviewPosition::allCases[index], PreviewPosition::allCases[index] != m_position);
+}
+
+void CardCornerPicker::keyPressEvent(QKeyEvent *event)
+{
+    bool top = m_position.isTop();
+    bool right = m_position.isRight();
+    switch (event->key()) {
+    case Qt::Key_Up: top = true; break;
+    case Qt::Key_Down: top = false; break;
+    case Qt::Key_Left: right = false; break;
+    case Qt::Key_Right: right = true; break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const PreviewPosition corner = top ? (right ? PreviewPosition::topRight : PreviewPosition::topLeft)
+                                       : (right ? PreviewPosition::bottomRight : PreviewPosition::bottomLeft);
+    if (corner != m_position)
+        pick(corner, true);
+}
+
 void CardCornerPicker::pick(PreviewPosition corner, bool animated)
 {
+    const int previous = selectedIndex();
     if (animated) {
         setPosition(corner);
     } else {
@@ -89,6 +135,8 @@ void CardCornerPicker::pick(PreviewPosition corner, bool animated)
         m_position = corner;
         update();
     }
+    for (const int changed : {previous, selectedIndex()})
+        design::notifySelectionChanged(*this, changed);
     emit picked(corner);
 }
 

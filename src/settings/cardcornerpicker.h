@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/controlaccessibility.h"
 #include "design/motion.h"
 #include "presentation/previewitem.h"
 
@@ -11,8 +12,9 @@ namespace settings {
 
 /// A miniature screen with a mock result card in the chosen corner. A click in a quadrant, or a drag of the
 /// card dropped anywhere, picks a corner and emits `picked` (also for the corner already chosen); what a new
-/// corner does to the real cards is the owner's business. Main thread.
-class CardCornerPicker : public QWidget {
+/// corner does to the real cards is the owner's business. From the keyboard, the arrow keys pick the corner
+/// they point to; assistive technologies see the corners as four radio buttons. Main thread.
+class CardCornerPicker : public QWidget, public design::DrawnChoices {
     Q_OBJECT
 public:
     using PreviewPosition = presentation::PreviewPosition;
@@ -39,6 +41,13 @@ public:
     std::optional<PreviewPosition> highlighted() const;
     bool isDragging() const { return m_dragging; }
 
+    int count() const override { return int(PreviewPosition::allCases.size()); }
+    QRectF itemRect(int index) const override;
+    QString accessibleNameFor(int index) const override;
+    QAccessible::Role itemRole() const override { return QAccessible::RadioButton; }
+    int selectedIndex() const override;
+    void clickItem(int index) override;
+
     QSize sizeHint() const override { return screenSize; }
     QSize minimumSizeHint() const override { return screenSize; }
 
@@ -51,6 +60,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "layermap.h"
 
 #include "design/containers.h"
+#include "design/controlaccessibility.h"
 #include "design/drawing.h"
 #include "model/chordkeys.h"
 #include "model/language.h"
@@ -18,8 +19,8 @@ const char *const rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
 constexpr int rowIndent = 11;
 constexpr int keySpacing = 4;
 
-/// One key of the map: a chrome-less button drawn as its key cap.
-class LayerKey : public QAbstractButton {
+/// One key of the map: a chrome-less button drawn as its key cap; the edited preset's own key is the chosen one.
+class LayerKey : public QAbstractButton, public ChoiceWidget {
 public:
     LayerKey(const QString &key, QWidget *parent)
         : QAbstractButton(parent)
@@ -32,6 +33,8 @@ public:
         setFixedSize(m_cap->sizeHint());
     }
     Keycap *cap() const { return m_cap; }
+    bool isChosen() const override { return m_cap->state() == KeycapState::selected; }
+    QAccessible::Role choiceRole() const override { return QAccessible::RadioButton; }
 
 protected:
     void paintEvent(QPaintEvent *) override {}
@@ -84,13 +87,14 @@ LayerMap::LayerMap(QWidget *parent)
     refresh();
 }
 
-void LayerMap::setInputs(const QString &chord, const QMap<QString, QString> &assignments)
+void LayerMap::setInputs(const QString &chord, const QMap<QString, QString> &assignments, const QString &ownName)
 {
     const QString ownKey = ChordKeys::key(chord);
-    if (m_drawn && ownKey == m_ownKey && assignments == m_assignments)
+    if (m_drawn && ownKey == m_ownKey && assignments == m_assignments && ownName == m_ownName)
         return;
     m_ownKey = ownKey;
     m_assignments = assignments;
+    m_ownName = ownName;
     refresh();
 }
 
@@ -113,9 +117,13 @@ void LayerMap::refresh()
     m_drawn = true;
     for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it) {
         auto *key = static_cast<LayerKey *>(it.value());
+        const bool wasChosen = key->isChosen();
         key->cap()->setState(stateOf(it.key()));
         key->setToolTip(toolTipOf(it.key()));
-        key->setAccessibleDescription(key->toolTip());
+        // The tooltip calls the edited preset's own key free (free to keep); read aloud, it is the preset's.
+        key->setAccessibleDescription(it.key() == m_ownKey && !m_ownName.isEmpty() ? m_ownName : key->toolTip());
+        if (key->isChosen() != wasChosen)
+            notifyChosenChanged(*key);
     }
 }
 

@@ -20,9 +20,10 @@ public:
 
     explicit LayerMap(QWidget *parent = nullptr);
 
-    /// The edited preset's chord and the keys other presets hold (upper-case key to preset name). The keys are
-    /// redrawn only when either differs from what they show.
-    void setInputs(const QString &chord, const QMap<QString, QString> &assignments);
+    /// The edited preset's chord and name, and the keys other presets hold (upper-case key to preset name). The
+    /// keys are redrawn only when one of them differs from what they show. Assistive technologies read each key
+    /// with the name of the preset that holds it.
+    void setInputs(const QString &chord, const QMap<QString, QString> &assignments, const QString &ownName = {});
 
     design::KeycapState stateOf(const QString &key) const;
     QString toolTipOf(const QString &key) const;
@@ -38,6 +39,7 @@ private:
     void click(const QString &key);
 
     QString m_ownKey;
+    QString m_ownName;
     QMap<QString, QString> m_assignments;
     QMap<QString, QAbstractButton *> m_keys;
     bool m_drawn = false;

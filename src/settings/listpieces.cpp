@@ -91,6 +91,7 @@ void RowShell::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
+    design::notifyChosenChanged(*this);
     m_selection.animateTo(selected ? 1 : 0, selectionSpring);
     update();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/buttons.h"
+#include "design/controlaccessibility.h"
 #include "design/motion.h"
 
 #include <QAbstractButton>
@@ -34,8 +35,9 @@ private:
     QHBoxLayout *m_tools;
 };
 
-/// One selectable row of a Sidebar: `content` on a rounded tile that shows hover and selection.
-class RowShell : public QAbstractButton {
+/// One selectable row of a Sidebar: `content` on a rounded tile that shows hover and selection. Assistive
+/// technologies read it as a list item, selected or not.
+class RowShell : public QAbstractButton, public design::ChoiceWidget {
     Q_OBJECT
 public:
     /// `name` is what assistive technologies read for the row (its visible label).
@@ -43,6 +45,7 @@ public:
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
+    bool isChosen() const override { return m_selected; }
     QWidget *content() const { return m_content; }
 
     QSize sizeHint() const override;

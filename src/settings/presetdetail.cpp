@@ -202,7 +202,7 @@ void PresetDetail::refresh()
         m_name->setText(preset->name);
 
     const QList<Preset> &presets = m_store.presets();
-    m_keyMap->setInputs(preset->chord, ChordKeys::takenBy(presets, preset->id));
+    m_keyMap->setInputs(preset->chord, ChordKeys::takenBy(presets, preset->id), preset->name);
     const bool conflict = m_store.chordConflict(*preset);
     m_conflict->setVisible(conflict);
     if (conflict)

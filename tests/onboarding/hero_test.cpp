@@ -9,6 +9,8 @@
 #include "support/waitfor.h"
 #include "timercounter.h"
 
+#include <QAccessible>
+#include <QLabel>
 #include <QAbstractButton>
 #include <QDir>
 #include <QTest>
@@ -201,6 +203,24 @@ TEST_F(HeroTest, VietnameseKeepsTheDemonstrationEnglish)
     for (const design::Keycap *key : hero.findChildren<design::Keycap *>())
         keys.append(key->label());
     EXPECT_EQ(keys, QStringList({QStringLiteral("Alt"), QStringLiteral("Alt"), QStringLiteral("S")}));
+}
+
+TEST_F(HeroTest, AssistiveTechnologiesReadTheHeadlineAndWhichKeysRunWhat)
+{
+    for (const Language::Value language : {Language::english, Language::vietnamese}) {
+        Language::setResolved(language);
+        Hero &hero = makeHero(&m_clock);
+        QStringList heard;
+        for (const QWidget *widget : hero.findChildren<QWidget *>())
+            heard.append(widget->accessibleName());
+        for (const QLabel *label : hero.findChildren<QLabel *>())
+            heard.append(label->text());
+        const QString caption = Language::pick(QStringLiteral("Fix English spelling"), QStringLiteral("Sửa chính tả tiếng Anh"));
+        EXPECT_TRUE(heard.contains(QStringLiteral("Alt, Alt, S: ") + caption)) << heard.join(" | ").toStdString();
+        EXPECT_TRUE(heard.contains(Language::pick(QStringLiteral("Welcome to Tavrenix"), QStringLiteral("Chào mừng đến Tavrenix"))));
+        for (const design::Keycap *key : hero.findChildren<design::Keycap *>())
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(const_cast<design::Keycap *>(key))->text(QAccessible::Name), key->label());
+    }
 }
 
 // Once the demonstration has ended, nothing in the process wakes up on a timer.

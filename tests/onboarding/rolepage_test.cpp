@@ -7,6 +7,7 @@
 #include "settings/settingsstore.h"
 #include "support/settingshometest.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 
@@ -117,6 +118,28 @@ TEST_F(RolePageTest, CardsChooseTheProfessionWithoutSaving)
     EXPECT_FALSE(page.cards()[Profession::office]->isSelected());
     EXPECT_FALSE(store.isDirty());
     EXPECT_FALSE(QFile::exists(PresetStore::url() + QStringLiteral(".bak")));
+}
+
+TEST_F(RolePageTest, AssistiveTechnologiesHearTheChosenCardAndTheWholeKeyOfEachPreset)
+{
+    RolePage page(store);
+    page.cards()[Profession::dev]->click();
+    for (RoleCard *card : page.cards()) {
+        QAccessibleInterface *item = QAccessible::queryAccessibleInterface(card);
+        EXPECT_EQ(item->role(), QAccessible::RadioButton);
+        EXPECT_EQ(item->state().checked, card == page.cards()[Profession::dev]) << card->text().toStdString();
+    }
+
+    QStringList heard;
+    for (const QWidget *widget : page.findChildren<QWidget *>()) {
+        if (widget->accessibleName().contains(QLatin1Char(':')))
+            heard.append(widget->accessibleName());
+    }
+    // The rows of the profession chosen before may still be fading out.
+    for (const Preset &preset : PresetStore::seed(Profession::dev)) {
+        const QString expected = QStringLiteral("Alt, Alt, ") + preset.chord.toUpper() + QStringLiteral(": ") + preset.name;
+        EXPECT_TRUE(heard.contains(expected)) << expected.toStdString();
+    }
 }
 
 TEST_F(RolePageTest, NamesInAnotherLanguageAreRewritten)

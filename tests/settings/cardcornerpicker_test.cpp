@@ -1,5 +1,7 @@
 #include "settings/cardcornerpicker.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -105,4 +107,36 @@ TEST(CardCornerPicker, HoveringLightsOtherQuadrantsOnly)
     EXPECT_EQ(picker.highlighted(), Corner(Corner::topLeft));
     hover(picker, QPoint(500, 200));
     EXPECT_EQ(picker.highlighted(), std::nullopt);
+}
+
+TEST(CardCornerPicker, TheArrowKeysAndAssistiveTechnologiesPickCorners)
+{
+    CardCornerPicker picker(Corner::bottomRight);
+    EXPECT_TRUE(picker.focusPolicy() & Qt::TabFocus);
+    QList<Corner> picked;
+    QObject::connect(&picker, &CardCornerPicker::picked, [&](Corner corner) { picked.append(corner); });
+
+    // Each arrow points at a corner; one already there changes nothing.
+    const QList<QPair<Qt::Key, Corner>> steps{{Qt::Key_Up, Corner::topRight}, {Qt::Key_Up, Corner::topRight},
+                                              {Qt::Key_Left, Corner::topLeft}, {Qt::Key_Down, Corner::bottomLeft},
+                                              {Qt::Key_Right, Corner::bottomRight}};
+    for (const auto &[key, corner] : steps) {
+        QTest::keyClick(&picker, key);
+        EXPECT_EQ(picker.position(), corner) << key;
+    }
+    EXPECT_EQ(picked, (QList<Corner>{Corner::topRight, Corner::topLeft, Corner::bottomLeft, Corner::bottomRight}));
+
+    // Four radio buttons named after their corners, the current one checked, each pressable.
+    QAccessibleInterface *group = QAccessible::queryAccessibleInterface(&picker);
+    ASSERT_EQ(group->childCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const Corner corner = Corner::allCases[i];
+        QAccessibleInterface *item = group->child(i);
+        EXPECT_EQ(item->role(), QAccessible::RadioButton);
+        EXPECT_EQ(item->text(QAccessible::Name), corner.label());
+        EXPECT_EQ(item->state().checked, corner == picker.position()) << i;
+        item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(picker.position(), corner);
+        EXPECT_TRUE(item->state().checked);
+    }
 }

@@ -4,6 +4,7 @@
 #include "settings/layermap.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,22 @@ TEST_F(LayerMapTest, RedrawsOnlyWhenItsInputsChange)
     map.setInputs("", {{"Q", "Quote"}});
     EXPECT_EQ(cap->state(), KeycapState::assigned);
     EXPECT_EQ(map.keyButton("Q")->toolTip(), "Quote");
+}
+
+TEST_F(LayerMapTest, AssistiveTechnologiesHearWhichPresetHoldsEachKey)
+{
+    map.setInputs("k", {{"J", "Joiner"}}, "Keeper");
+    const auto heard = [&](const QString &key) {
+        QAccessibleInterface *item = QAccessible::queryAccessibleInterface(map.keyButton(key));
+        return std::pair(item->text(QAccessible::Description), bool(item->state().checked));
+    };
+    EXPECT_EQ(heard("K"), std::pair(QStringLiteral("Keeper"), true)) << "its own key is taken by the edited preset";
+    EXPECT_EQ(heard("J"), std::pair(QStringLiteral("Joiner"), false));
+    EXPECT_EQ(heard("A"), std::pair(QStringLiteral("free"), false));
+    EXPECT_EQ(map.keyButton("K")->toolTip(), "free") << "the tooltip still calls it free to keep";
+    map.setInputs("a", {{"J", "Joiner"}}, "Keeper");
+    EXPECT_EQ(heard("A"), std::pair(QStringLiteral("Keeper"), true));
+    EXPECT_EQ(heard("K"), std::pair(QStringLiteral("free"), false));
 }
 
 TEST_F(LayerMapTest, VietnameseTexts)

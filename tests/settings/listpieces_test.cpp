@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QSignalSpy>
 
 namespace {
@@ -65,6 +67,31 @@ TEST_F(ListPiecesTest, RowsAreNamedButtonsThatReportClicksAnywhereOnThem)
     QTest::mouseClick(rows[2], Qt::LeftButton, {}, rows[2]->content()->geometry().center());
     EXPECT_EQ(clicked.count(), 1);
     EXPECT_EQ(page->findChildren<settings::MiniButton *>().first()->accessibleName(), QStringLiteral("Add"));
+}
+
+TEST_F(ListPiecesTest, AssistiveTechnologiesReadRowsAsListItemsWithTheSelectedOneSelected)
+{
+    QList<settings::RowShell *> rows;
+    auto page = listAndDetail(rows);
+    page->show();
+    const auto selection = [&] {
+        QList<bool> selected;
+        for (settings::RowShell *row : rows) {
+            QAccessibleInterface *item = QAccessible::queryAccessibleInterface(row);
+            EXPECT_EQ(item->role(), QAccessible::ListItem);
+            EXPECT_TRUE(item->state().selectable);
+            selected.append(item->state().selected);
+        }
+        return selected;
+    };
+    EXPECT_EQ(selection(), (QList<bool>{false, true, false}));
+    rows[1]->setSelected(false);
+    rows[2]->setSelected(true);
+    EXPECT_EQ(selection(), (QList<bool>{false, false, true}));
+
+    QSignalSpy clicked(rows[0], &QAbstractButton::clicked);
+    QAccessible::queryAccessibleInterface(rows[0])->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(clicked.count(), 1);
 }
 
 TEST_F(ListPiecesTest, Screenshots)

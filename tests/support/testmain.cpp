@@ -1,3 +1,6 @@
+#include "design/controlaccessibility.h"
+#include "design/keyboardfocus.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -9,5 +12,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the application does, before any window exists.
+    design::installAccessibility();
+    design::installKeyboardFocus();
     return RUN_ALL_TESTS();
 }
