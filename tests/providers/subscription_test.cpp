@@ -152,7 +152,7 @@ TEST_F(SubscriptionTest, SignInRefreshAndSignOut)
         EXPECT_EQ(secrets.key(Subscription::managedID), QStringLiteral("tok-1")); // only signing out forgets it
     }
 
-    subscription.signOut();
+    EXPECT_TRUE(subscription.signOut());
     EXPECT_FALSE(secrets.key(Subscription::managedID));
     EXPECT_FALSE(subscription.error());
     const qsizetype sent = server.requests().size();
