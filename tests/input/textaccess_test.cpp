@@ -169,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ApplicationWithoutAccessibility",
                  [](auto &t) { t.appSelection = QStringLiteral("copied"); }, false, QStringLiteral("copied"),
                  CaptureMethod::clipboard,
-                 QStringLiteral("the app does not implement the AX API · retry: the app does not implement the AX "
-                                "API (manual a11y set)"),
+                 QStringLiteral("the app does not share its text through the accessibility interface · retry: the app "
+                                "does not share its text through the accessibility interface (manual a11y set)"),
                  QStringLiteral("6 characters"), AppCapability::clipboard, 3},
         ReadCase{"ThisApplicationItself",
                  [](auto &t) {
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                      t.appSelection = QStringLiteral("own field");
                  },
                  false, QStringLiteral("own field"), CaptureMethod::clipboard,
-                 QStringLiteral("skipped — AX into Tavrenix itself would run off-main and crash the app"),
+                 QStringLiteral("skipped — Tavrenix does not read its own windows through the accessibility interface"),
                  QStringLiteral("9 characters"), AppCapability::clipboard, 0},
         ReadCase{"ClipboardTestModeLearnsNothing",
                  [](auto &t) {
@@ -274,7 +274,7 @@ TEST_P(ReplaceSelectionTest, WritesThroughAccessibilityOnlyWhenItCanSeeTheResult
     EXPECT_TRUE(waitFor([&] { return clipboard.snapshot() == usersClipboard; }));
 }
 
-const QString refusedThenPaste = QStringLiteral("AX refused (the app does not support the attribute) → paste");
+const QString refusedThenPaste = QStringLiteral("the accessibility interface refused (the app does not support the attribute) → paste");
 using Write = FakeTextElement::Write;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -291,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                   AppCapability::accessibility},
         WriteCase{"AcceptedButIgnored", [](auto &, auto &f, auto &) { f.write = Write::ignores; },
                   QStringLiteral("there"), CaptureMethod::clipboard,
-                  QStringLiteral("AX reported success but changed nothing → paste"), QStringLiteral("Hello world!"),
+                  QStringLiteral("the accessibility interface reported success but changed nothing → paste"), QStringLiteral("Hello world!"),
                   true, AppCapability::clipboard},
         WriteCase{"IgnoredAndOnlyTheRangeCanBeSeen",
                   [](auto &, auto &f, auto &) {
@@ -300,18 +300,18 @@ INSTANTIATE_TEST_SUITE_P(
                       f.reportsLength = false;
                   },
                   QStringLiteral("there"), CaptureMethod::clipboard,
-                  QStringLiteral("AX reported success but changed nothing → paste"), QStringLiteral("Hello world!"),
+                  QStringLiteral("the accessibility interface reported success but changed nothing → paste"), QStringLiteral("Hello world!"),
                   true, AppCapability::clipboard},
         WriteCase{"Refused", [](auto &, auto &f, auto &) { f.write = Write::refuses; }, QStringLiteral("there"),
                   CaptureMethod::clipboard, refusedThenPaste, QStringLiteral("Hello world!"), true,
                   AppCapability::clipboard},
         WriteCase{"ChangedIntoSomethingElse", [](auto &, auto &f, auto &) { f.write = Write::garbles; },
                   QStringLiteral("there"), std::nullopt,
-                  QStringLiteral("AX changed the text but the result could not be seen there"),
+                  QStringLiteral("the text changed, but the result could not be seen there"),
                   QStringLiteral("Hello #there!"), false, std::nullopt, TextAccess::PartialWrite{0, 5}},
         WriteCase{"WrittenWithSomethingExtra", [](auto &, auto &f, auto &) { f.write = Write::pads; },
                   QStringLiteral("there"), std::nullopt,
-                  QStringLiteral("AX changed the text but the result could not be seen there"),
+                  QStringLiteral("the text changed, but the result could not be seen there"),
                   QStringLiteral("Hello there##!"), false, std::nullopt, TextAccess::PartialWrite{0, 5}},
         // The document changed and nothing contradicts the write: pasting on top would write it twice.
         WriteCase{"SameLengthAndNothingCanBeReadBack",
@@ -330,10 +330,10 @@ INSTANTIATE_TEST_SUITE_P(
                   AppCapability::accessibility},
         // A field with a length limit keeps the start: pasting would be cut the same way, and is not learned.
         WriteCase{"FieldKeepsOnlyTheStart", [](auto &, auto &f, auto &) { f.maxLength = 15; },
-                  QStringLiteral("wonderful 🌍 place"), std::nullopt, QStringLiteral("AX kept 8 of 17 characters"),
+                  QStringLiteral("wonderful 🌍 place"), std::nullopt, QStringLiteral("the field kept 8 of 17 characters"),
                   QStringLiteral("Hello wonderfu!"), false, std::nullopt, TextAccess::PartialWrite{8, 17}},
         WriteCase{"FieldKeepsOnlyTheStartOfATextWithAnEmoji", [](auto &, auto &f, auto &) { f.maxLength = 15; },
-                  QStringLiteral("🌍 wonderful place"), std::nullopt, QStringLiteral("AX kept 7 of 17 characters"),
+                  QStringLiteral("🌍 wonderful place"), std::nullopt, QStringLiteral("the field kept 7 of 17 characters"),
                   QStringLiteral("Hello 🌍 wonde!"), false, std::nullopt, TextAccess::PartialWrite{7, 17}},
         WriteCase{"LearnedPasteOnly",
                   [](auto &t, auto &, auto &) { t.store->recordWrite(AppCapability::clipboard, editor.bundleID); },
@@ -457,7 +457,7 @@ TEST_F(TextAccessTest, DiagnosticsRowsFollowTheSource)
     QStringList labels;
     for (const auto &row : selection.rows())
         labels << row.first;
-    EXPECT_EQ(labels, (QStringList{"app", "AX", "clipboard", "secure input", "time"}));
+    EXPECT_EQ(labels, (QStringList{"app", "accessibility", "clipboard", "secure input", "time"}));
     EXPECT_EQ(selection.rows()[1].second, QStringLiteral("not tried"));
     EXPECT_EQ(selection.rows().back().second, QStringLiteral("42 ms"));
 

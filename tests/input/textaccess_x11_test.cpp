@@ -197,7 +197,7 @@ TEST_F(TextAccessX11Test, AGtkFieldThatKeepsOnlyTheStartOfTheResultIsToldSoAndNo
     const auto written = onPipeline(
         [&] { return TextAccess::replaceSelection(services, *capture, QStringLiteral("🌍 much longer"), note, &partial); });
     EXPECT_EQ(written, std::nullopt);
-    EXPECT_EQ(note, QStringLiteral("AX kept 8 of 13 characters"));
+    EXPECT_EQ(note, QStringLiteral("the field kept 8 of 13 characters"));
     EXPECT_EQ(partial, (TextAccess::PartialWrite{8, 13}));
     EXPECT_TRUE(client.waitForText(QStringLiteral("👍 a 🌍 much l"))) << client.lastText().value_or("-").toStdString();
     EXPECT_FALSE(learned(client.pid()).value_or(AppCapabilities{}).write);

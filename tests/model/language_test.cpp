@@ -49,7 +49,8 @@ TEST_F(LanguageTest, CatalogueFollowsTheResolvedLanguage)
     EXPECT_EQ(L::modelTiming(1234567, 89), QStringLiteral("1234567 ms (first token 89 ms)"));
     EXPECT_EQ(L::charCountManualAX(1, 2), QStringLiteral("1 character (manual a11y, attempt 2)"));
     EXPECT_EQ(L::providerIDHint(QStringLiteral("p1")),
-              QStringLiteral("The chain and presets point at this provider by the id `p1` — generated, not editable."));
+              QStringLiteral("Presets and the provider order find this provider as “p1”, a name given to it that cannot "
+                             "change."));
 
     Language::setResolved(Language::vietnamese);
     EXPECT_EQ(L::charCount(1), QStringLiteral("1 ký tự"));
