@@ -33,19 +33,21 @@ qint64 mappedDataBytes()
     return 0;
 }
 
-/// Allows the scripts `budget` bytes of writable memory beyond what the engine has set up by now. The engine
-/// reserves a large address space when it starts, so only the growth from here can be limited.
-void limitMemory(qint64 budget)
+/// Allows the scripts `budget` bytes of writable memory beyond what the engine has set up by now, and returns
+/// the limit (0 when unknown). The engine reserves a large address space when it starts, so only the growth
+/// from here can be limited.
+qint64 limitMemory(qint64 budget)
 {
     const qint64 base = mappedDataBytes();
     if (base <= 0)
-        return;
+        return 0;
     rlimit limit{};
     getrlimit(RLIMIT_DATA, &limit);
     const rlim_t wanted = rlim_t(base + budget);
     if (limit.rlim_max == RLIM_INFINITY || wanted < limit.rlim_max)
         limit.rlim_cur = limit.rlim_max = wanted;
     setrlimit(RLIMIT_DATA, &limit);
+    return base + budget;
 }
 
 /// The answers to the tray; written from the run's thread and its deadline's.
@@ -88,7 +90,8 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     // Started once here, so that the first run does not pay for it and its reservations stay outside the limit.
     { jsc::Context warmUp; }
-    limitMemory(script::ScriptRunner::memoryLimitMB * 1024 * 1024);
+    const qint64 budget = script::ScriptRunner::memoryLimitMB * 1024 * 1024;
+    const qint64 limit = limitMemory(budget);
 
     auto answers = std::make_shared<Answers>(answerFd);
     platform::FramedJson::Reader reader;
@@ -119,6 +122,10 @@ int main(int argc, char **argv)
         }
         // The run is complete (or execute would not have returned); its answer may still be on its way.
         answered->get_future().wait();
+        // A run that went near the limit leaves the engine's heap grown, too full for the next one (not even a
+        // thread could start): a new helper serves it instead.
+        if (limit > 0 && mappedDataBytes() > limit - budget / 2)
+            return 0;
         running = false;
         answers->send(script::ScriptProtocol::ready());
     }
