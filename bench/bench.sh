@@ -6,6 +6,8 @@
 # 2. Idle: exec to tray icon, and 10 s after start the resident memory, threads and shared libraries,
 #    against a minimal Qt tray icon program, pair by pair.
 # 3. One result: the process tree before, with the result window open, and after the viewer ended.
+# 4. The main road: a preset key, held as a person holds it, until the selection of a GTK field is replaced,
+#    through the accessibility interface and through the clipboard, as a ratio to typing one character there.
 # Needs Xvfb, trayer, openbox, xdotool and node.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -67,3 +69,7 @@ done
 echo "== One result through the viewer (its window closed, then the viewer ends a minute later)"
 "$root/tests/support/run-under-xvfb.sh" --deadline 300 --wm -- \
   "$build/bench/tvx_bench_viewer" "$build/src/app/tavrenix-viewer" "$work/result.md"
+
+echo "== The main road: key to replaced text, median of 6 runs each, against typing one character"
+"$root/tests/support/run-under-xvfb.sh" --deadline 600 --wm --atspi --tray -- \
+  "$build/bench/tvx_bench_mainroad" 2>/dev/null | grep -E 'floor|first|later'
