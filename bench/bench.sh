@@ -7,6 +7,8 @@
 #    against a minimal Qt tray icon program, pair by pair.
 # 3. One result: the process tree before, with the result window open, and after the viewer ended.
 # 4. A script preset: its first run in a new process (the script helper starting), then a warm run.
+# 5. The main road: a preset key, held as a person holds it, until the selection of a GTK field is replaced,
+#    through the accessibility interface and through the clipboard, as a ratio to typing one character there.
 # Needs Xvfb, trayer, openbox, xdotool and node.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -71,3 +73,7 @@ echo "== One result through the viewer (its window closed, then the viewer ends 
 
 echo "== A script preset on 10 KB of text: the first run of a new process, then the median of 20 warm runs"
 "$build/bench/tvx_bench_script" 21
+
+echo "== The main road: key to replaced text, median of 6 runs each, against typing one character"
+"$root/tests/support/run-under-xvfb.sh" --deadline 600 --wm --atspi --tray -- \
+  "$build/bench/tvx_bench_mainroad" 2>/dev/null | grep -E 'floor|first|later'

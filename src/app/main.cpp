@@ -7,11 +7,11 @@
 #include "input/textaccess.h"
 #include "platform/linux/atspiaccessibility.h"
 #include "platform/linux/canberrasystemsound.h"
+#include "platform/linux/moduletextrecognizer.h"
 #include "platform/linux/opensslmachinecrypto.h"
 #include "platform/linux/overlayregiongrab.h"
 #include "platform/linux/portaldesktopappearance.h"
 #include "platform/linux/qtclipboard.h"
-#include "platform/linux/tesseractrecognizer.h"
 #include "platform/linux/terminationsignal.h"
 #include "platform/linux/x11connection.h"
 #include "platform/linux/x11displayloss.h"
@@ -45,7 +45,7 @@ struct LinuxServices {
     platform::PortalDesktopAppearance desktopAppearance;
     platform::OpenSslMachineCrypto crypto;
     platform::OverlayRegionGrab regionGrab;
-    platform::TesseractRecognizer recognizer;
+    platform::ModuleTextRecognizer recognizer;
     platform::AtspiAccessibility accessibility;
     platform::QtClipboard clipboard;
     input::ClipboardRestore clipboardRestore{clipboard};

@@ -43,7 +43,9 @@ public:
     /// What the status menu shows of updates has changed.
     std::function<void()> onChanged;
 
-    std::chrono::milliseconds firstCheckDelay = std::chrono::seconds(3);
+    /// The check after launch waits until start-up is long over: it loads the network's TLS stack, which the
+    /// tray would otherwise carry from its first seconds.
+    std::chrono::milliseconds firstCheckDelay = std::chrono::minutes(5);
 
     /// Starts the check after launch and the daily one. Called once.
     void schedule();

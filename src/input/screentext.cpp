@@ -34,12 +34,25 @@ QString joinTopToBottom(std::vector<platform::RecognizedLine> lines)
     return texts.join(QLatin1Char('\n'));
 }
 
+QString describe(platform::RecognitionFailure failure)
+{
+    switch (failure) {
+    case platform::RecognitionFailure::unavailable:
+        return Language::pick(
+            QStringLiteral("text recognition is unavailable: no Vietnamese or English data for Tesseract is installed"),
+            QStringLiteral("không nhận dạng chữ được: chưa cài dữ liệu tiếng Việt hay tiếng Anh cho Tesseract"));
+    case platform::RecognitionFailure::unreadable:
+        return Language::pick(QStringLiteral("text recognition failed"), QStringLiteral("nhận dạng chữ thất bại"));
+    }
+    return {};
+}
+
 Outcome recognize(platform::TextRecognizer &recognizer, const QImage &image)
 {
-    auto lines = recognizer.recognize(image);
-    if (!lines)
-        return failure(lines.error());
-    QString text = joinTopToBottom(std::move(lines).value());
+    auto recognition = recognizer.recognize(image);
+    if (const auto *failed = std::get_if<platform::RecognitionFailure>(&recognition))
+        return failure(describe(*failed));
+    QString text = joinTopToBottom(std::get<std::vector<platform::RecognizedLine>>(std::move(recognition)));
     if (text.isEmpty())
         return failure(Language::pick(QStringLiteral("no text was found in the selected region"),
                                       QStringLiteral("không thấy chữ nào trong vùng đã chọn")));
@@ -71,8 +84,12 @@ Outcome selectRegionAndRecognize(platform::RegionGrab &grab, platform::TextRecog
     switch (grabbed.kind) {
     case platform::RegionGrab::Outcome::cancelled:
         return {Outcome::cancelled, {}};
-    case platform::RegionGrab::Outcome::failed:
-        return failure(grabbed.reason);
+    case platform::RegionGrab::Outcome::screenUnreadable:
+        return failure(L::screencaptureFailed(
+            Language::pick(QStringLiteral("the screen could not be read"), QStringLiteral("không đọc được màn hình"))));
+    case platform::RegionGrab::Outcome::noScreen:
+        return failure(
+            L::screencaptureFailed(Language::pick(QStringLiteral("no screen"), QStringLiteral("không có màn hình"))));
     case platform::RegionGrab::Outcome::captured:
         break;
     }

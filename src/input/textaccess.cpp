@@ -99,6 +99,23 @@ bool waitForChange(TextAccessServices &services, quint64 from)
     return services.clipboard.changeCount() != from;
 }
 
+// While the trigger's keys are down the keyboard is ours, and the application shows nothing focused; it
+// gets its focus back a moment after they are let go. Asks until then, so that the read need not wait out
+// the whole-application attempts' pauses.
+platform::ElementRef focusOnceBack(TextAccessServices &services, qint64 pid)
+{
+    const int polls = qMax(1, services.timing.focusReturnMs / qMax(1, services.timing.pollMs));
+    for (int poll = 0; poll < polls; ++poll) {
+        QThread::msleep(services.timing.pollMs);
+        const auto element = services.accessibility.focusedElement(pid, services.timing.appTimeoutMs);
+        if (const auto *found = std::get_if<platform::ElementRef>(&element); found && *found)
+            return *found;
+        if (const auto *error = std::get_if<AccessError>(&element); error && *error != AccessError::noValue)
+            return nullptr;
+    }
+    return nullptr;
+}
+
 struct Copied {
     QString text;
     bool formatted = false;
@@ -270,6 +287,7 @@ FocusSnapshot snapshotFocus(TextAccessServices &services)
         focus.note = QStringLiteral("ok");
     } else {
         focus.note = describe(std::get<AccessError>(element));
+        focus.focusAway = std::get<AccessError>(element) == AccessError::noValue;
     }
     return focus;
 }
@@ -304,10 +322,13 @@ std::optional<Capture> readSelection(TextAccessServices &services, const FocusSn
         diagnostics.ax = pick("skipped (this app is known to be clipboard-only)",
                               "bỏ qua (app này đã học được là chỉ dùng clipboard)");
     } else {
-        if (focus.element) {
-            auto read = selectedTextOf(services, focus.element);
+        platform::ElementRef element = focus.element;
+        if (!element && focus.app && focus.focusAway)
+            element = focusOnceBack(services, focus.app->pid);
+        if (element) {
+            auto read = selectedTextOf(services, element);
             if (auto *text = std::get_if<QString>(&read))
-                return succeedAX(*text, L::charCount(Graphemes::count(*text)), focus.element);
+                return succeedAX(*text, L::charCount(Graphemes::count(*text)), element);
             diagnostics.ax = std::get<Reason>(read).text;
         } else {
             diagnostics.ax = focus.note;

@@ -23,6 +23,7 @@ class ClipboardRestore;
 struct TextAccessTiming {
     int snapshotTimeoutMs = 250;   // each accessibility call while the trigger's focus is taken
     int appTimeoutMs = 600;        // each accessibility call during the whole-application attempts
+    int focusReturnMs = 160;       // for the focus to come back to the application once the trigger let go
     int retryPauseMs = 200;        // before each whole-application attempt
     int modifierWaitMs = 3000;     // for the user to let go of the shortcut's modifiers
     int clipboardWaitMs = 1500;    // for the application to answer a synthetic copy
@@ -52,6 +53,7 @@ struct FocusSnapshot {
     std::optional<platform::RunningApp> app;
     platform::ElementRef element;
     QString note; // "ok" when the element was obtained, else why not
+    bool focusAway = false; // the application answered, but nothing in it had the focus (the trigger held it)
 };
 
 /// Main thread, as soon as the trigger fires; blocks at most the snapshot time-out.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QString>
 
 namespace platform {
 
@@ -10,10 +9,14 @@ class RegionGrab {
 public:
     /// How one grab ended.
     struct Outcome {
-        enum Kind { captured, cancelled, failed };
+        enum Kind {
+            captured,
+            cancelled,
+            screenUnreadable, ///< a screen's pixels could not be read
+            noScreen,         ///< there is no screen to select on
+        };
         Kind kind = cancelled;
-        QImage image;   ///< the selected pixels when captured; null when they could not be read
-        QString reason; ///< why it failed, ready to show
+        QImage image; ///< the selected pixels when captured; null when they could not be read
     };
 
     RegionGrab() = default;
@@ -22,8 +25,8 @@ public:
     virtual ~RegionGrab() = default;
 
     /// Shows the selection and blocks until the user drags a rectangle (`captured`) or presses Escape or
-    /// right-clicks (`cancelled`; a click without a drag too when the keyboard could not be taken); `failed`
-    /// when the screen cannot be read. Any thread but the GUI thread, whose
+    /// right-clicks (`cancelled`; a click without a drag too when the keyboard could not be taken), or why
+    /// no screen could be shown. Any thread but the GUI thread, whose
     /// event loop must be running.
     virtual Outcome grabRegion() = 0;
 };

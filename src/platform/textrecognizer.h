@@ -1,11 +1,10 @@
 #pragma once
 
-#include "platform/result.h"
-
 #include <QImage>
 #include <QRect>
 #include <QString>
 
+#include <variant>
 #include <vector>
 
 namespace platform {
@@ -15,6 +14,15 @@ struct RecognizedLine {
     QString text;
     QRect box;
 };
+
+/// Why an image gave no lines; the caller words it for the user.
+enum class RecognitionFailure {
+    unavailable, ///< the engine or its language data is not installed
+    unreadable,  ///< the engine could not read the image
+};
+
+/// The lines found in an image, or why there are none.
+using Recognition = std::variant<std::vector<RecognizedLine>, RecognitionFailure>;
 
 /// Reads the text in an image.
 class TextRecognizer {
@@ -26,8 +34,8 @@ public:
 
     /// The lines of text found in `image`, in the engine's reading order (possibly none). One thread
     /// at a time (the pipeline); the first call may take a while to load the engine. Failure: the
-    /// engine cannot start or cannot read the image, as a ready message.
-    virtual Result<std::vector<RecognizedLine>> recognize(const QImage &image) = 0;
+    /// engine cannot start or cannot read the image.
+    virtual Recognition recognize(const QImage &image) = 0;
 };
 
 } // namespace platform

@@ -15,8 +15,8 @@ void recognize(benchmark::State &state, const QImage &image)
 {
     for (auto _ : state) {
         auto lines = engine->recognize(image);
-        if (!lines) {
-            state.SkipWithError(lines.error().toUtf8().constData());
+        if (std::holds_alternative<platform::RecognitionFailure>(lines)) {
+            state.SkipWithError("the engine did not start");
             break;
         }
         benchmark::DoNotOptimize(lines);

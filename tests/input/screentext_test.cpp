@@ -27,7 +27,7 @@ struct Case {
     std::optional<QString> heldModifiers;
     Grab grab;
     std::vector<RecognizedLine> lines;
-    std::optional<QString> recognizerError;
+    std::optional<platform::RecognitionFailure> recognizerFailure;
     Outcome::Kind expectedKind;
     QString expectedValue;
     int expectedGrabs;
@@ -35,27 +35,31 @@ struct Case {
 
 const Case cases[] = {
     {"modifiers still held: no selection is started", Language::english, QStringLiteral("Super+Alt"),
-     {Grab::captured, someImage(), {}}, {{QStringLiteral("text"), QRect(0, 0, 10, 10)}}, std::nullopt,
+     {Grab::captured, someImage()}, {{QStringLiteral("text"), QRect(0, 0, 10, 10)}}, std::nullopt,
      Outcome::failed, QStringLiteral("Super+Alt is still held down"), 0},
-    {"escape during the selection", Language::english, std::nullopt, {Grab::cancelled, {}, {}}, {}, std::nullopt,
+    {"escape during the selection", Language::english, std::nullopt, {Grab::cancelled, {}}, {}, std::nullopt,
      Outcome::cancelled, QString(), 1},
-    {"the screen cannot be read", Language::english, std::nullopt,
-     {Grab::failed, {}, QStringLiteral("screencapture would not run (no screen)")}, {}, std::nullopt, Outcome::failed,
-     QStringLiteral("screencapture would not run (no screen)"), 1},
-    {"captured pixels unreadable", Language::english, std::nullopt, {Grab::captured, QImage(), {}}, {}, std::nullopt,
+    {"the screen cannot be read", Language::english, std::nullopt, {Grab::screenUnreadable, {}}, {}, std::nullopt,
+     Outcome::failed, QStringLiteral("screencapture would not run (the screen could not be read)"), 1},
+    {"no screen, in Vietnamese", Language::vietnamese, std::nullopt, {Grab::noScreen, {}}, {}, std::nullopt,
+     Outcome::failed, QStringLiteral("không chạy được screencapture (không có màn hình)"), 1},
+    {"captured pixels unreadable", Language::english, std::nullopt, {Grab::captured, QImage()}, {}, std::nullopt,
      Outcome::failed, QStringLiteral("the captured image could not be read"), 1},
-    {"captured pixels unreadable, in Vietnamese", Language::vietnamese, std::nullopt, {Grab::captured, QImage(), {}},
+    {"captured pixels unreadable, in Vietnamese", Language::vietnamese, std::nullopt, {Grab::captured, QImage()},
      {}, std::nullopt, Outcome::failed, QStringLiteral("không đọc được ảnh vừa chụp"), 1},
-    {"the engine fails", Language::english, std::nullopt, {Grab::captured, someImage(), {}}, {},
-     QStringLiteral("text recognition failed"), Outcome::failed, QStringLiteral("text recognition failed"), 1},
-    {"only blank lines", Language::english, std::nullopt, {Grab::captured, someImage(), {}},
+    {"the engine fails", Language::english, std::nullopt, {Grab::captured, someImage()}, {},
+     platform::RecognitionFailure::unreadable, Outcome::failed, QStringLiteral("text recognition failed"), 1},
+    {"no engine, in Vietnamese", Language::vietnamese, std::nullopt, {Grab::captured, someImage()}, {},
+     platform::RecognitionFailure::unavailable, Outcome::failed,
+     QStringLiteral("không nhận dạng chữ được: chưa cài dữ liệu tiếng Việt hay tiếng Anh cho Tesseract"), 1},
+    {"only blank lines", Language::english, std::nullopt, {Grab::captured, someImage()},
      {{QStringLiteral(" "), QRect(0, 0, 10, 10)}, {QString(), QRect(0, 20, 10, 10)}}, std::nullopt, Outcome::failed,
      QStringLiteral("no text was found in the selected region"), 1},
-    {"no lines, in Vietnamese", Language::vietnamese, std::nullopt, {Grab::captured, someImage(), {}}, {},
+    {"no lines, in Vietnamese", Language::vietnamese, std::nullopt, {Grab::captured, someImage()}, {},
      std::nullopt, Outcome::failed, QStringLiteral("không thấy chữ nào trong vùng đã chọn"), 1},
     // Two columns: the engine reads the left one first, though the right one starts higher; a tall box
     // whose centre lies between two short ones goes between them.
-    {"lines come top to bottom by their centre", Language::english, std::nullopt, {Grab::captured, someImage(), {}},
+    {"lines come top to bottom by their centre", Language::english, std::nullopt, {Grab::captured, someImage()},
      {{QStringLiteral("left top"), QRect(0, 40, 100, 20)},
       {QStringLiteral("left bottom"), QRect(0, 200, 100, 20)},
       {QStringLiteral("right first"), QRect(300, 10, 100, 20)},
@@ -80,7 +84,7 @@ TEST_P(ScreenTextCase, EndsAsExpected)
     grab.next = c.grab;
     platform::FakeTextRecognizer recognizer;
     recognizer.lines = c.lines;
-    recognizer.error = c.recognizerError;
+    recognizer.failure = c.recognizerFailure;
 
     const Outcome outcome =
         input::ScreenText::selectRegionAndRecognize(grab, recognizer, [&] { return c.heldModifiers; });

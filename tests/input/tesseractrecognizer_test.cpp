@@ -1,6 +1,7 @@
 #include "input/screentext.h"
 #include "model/language.h"
 #include "platform/fake/fakeregiongrab.h"
+#include "platform/linux/moduletextrecognizer.h"
 #include "platform/linux/tesseractrecognizer.h"
 #include "support/temphome.h"
 #include "textimage.h"
@@ -29,7 +30,7 @@ protected:
     Outcome read(const QImage &image)
     {
         platform::FakeRegionGrab grab;
-        grab.next = {Grab::captured, image, {}};
+        grab.next = {Grab::captured, image};
         return input::ScreenText::selectRegionAndRecognize(grab, m_recognizer, [] { return std::optional<QString>(); });
     }
 
@@ -93,18 +94,34 @@ TEST_F(TesseractTest, LoadsTheBestInstalledLanguage)
         qputenv("TESSDATA_PREFIX", folder.toUtf8() + '/');
 
         platform::TesseractRecognizer recognizer;
-        const auto lines = recognizer.recognize(linesImage({english}));
+        const auto recognition = recognizer.recognize(linesImage({english}));
 
         const std::string installed = c.installed.join(QLatin1Char(',')).toStdString();
-        EXPECT_EQ(lines.has_value(), !c.installed.isEmpty()) << installed;
+        EXPECT_EQ(std::holds_alternative<platform::RecognitionFailure>(recognition), c.installed.isEmpty()) << installed;
         EXPECT_EQ(logLines().value(logLines().size() - 1), c.expectedLog) << installed;
-        if (c.installed.isEmpty()) {
-            EXPECT_EQ(lines.error(), QStringLiteral("text recognition is unavailable: no Vietnamese or English data "
-                                                    "for Tesseract is installed"));
-        }
     }
     if (savedPrefix.isNull())
         qunsetenv("TESSDATA_PREFIX");
     else
         qputenv("TESSDATA_PREFIX", savedPrefix);
+}
+
+// The application reads through the module it opens on first use; a module that is missing reads nothing and
+// says why, instead of taking the tray down.
+TEST_F(TesseractTest, TheModuleOpensOnFirstUse)
+{
+    platform::ModuleTextRecognizer fromModule(QStringLiteral(TVX_OCR_MODULE));
+    platform::FakeRegionGrab grab;
+    grab.next = {Grab::captured, linesImage({english})};
+    const Outcome outcome =
+        input::ScreenText::selectRegionAndRecognize(grab, fromModule, [] { return std::optional<QString>(); });
+    EXPECT_EQ(outcome.kind, Outcome::text);
+    EXPECT_EQ(outcome.value.toStdString(), english.toStdString());
+
+    platform::ModuleTextRecognizer missing(path(QStringLiteral("libtavrenix-ocr.so")));
+    const auto recognition = missing.recognize(linesImage({english}));
+    ASSERT_TRUE(std::holds_alternative<platform::RecognitionFailure>(recognition));
+    EXPECT_EQ(std::get<platform::RecognitionFailure>(recognition), platform::RecognitionFailure::unavailable);
+    ASSERT_FALSE(logLines().isEmpty());
+    EXPECT_TRUE(logLines().constLast().contains(QStringLiteral("libtavrenix-ocr.so"))) << logLines().constLast().toStdString();
 }

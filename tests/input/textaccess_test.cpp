@@ -116,8 +116,9 @@ TEST_P(ReadSelectionTest, TakesTheFirstWayThatWorksAndReportsEachAttempt)
 }
 
 const QString notTried = QStringLiteral("not tried");
-const auto focusedField = [](SelectionTest &t, std::shared_ptr<FakeTextElement> element, int silentCalls = 0) {
-    t.ax.setApp(editor.pid, FakeAccessibility::App{element, silentCalls});
+const auto focusedField = [](SelectionTest &t, std::shared_ptr<FakeTextElement> element, int silentCalls = 0,
+                             bool needsManualAccessibility = false) {
+    t.ax.setApp(editor.pid, FakeAccessibility::App{element, silentCalls, needsManualAccessibility});
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,19 +145,25 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("the selection is empty (range 0) · retry: the selection is empty (range 0) "
                                 "(manual a11y set)"),
                  QStringLiteral("11 characters"), AppCapability::clipboard, 3},
-        ReadCase{"TreeAppearsAfterManualAccessibility",
+        // Focus comes back to the application on the second look after the trigger: an ordinary read.
+        ReadCase{"FocusComesBackAfterTheTrigger",
                  [](auto &t) { focusedField(t, field(QStringLiteral("Hello world"), {0, 5}), 2); }, false,
+                 QStringLiteral("Hello"), CaptureMethod::accessibility, QStringLiteral("5 characters"), notTried,
+                 AppCapability::accessibility, 2},
+        // Three looks for the focus, then manual accessibility, then two whole-application attempts.
+        ReadCase{"TreeAppearsAfterManualAccessibility",
+                 [](auto &t) { focusedField(t, field(QStringLiteral("Hello world"), {0, 5}), 1, true); }, false,
                  QStringLiteral("Hello"), CaptureMethod::accessibility,
-                 QStringLiteral("5 characters (manual a11y, attempt 2)"), notTried, AppCapability::accessibility, 2},
+                 QStringLiteral("5 characters (manual a11y, attempt 2)"), notTried, AppCapability::accessibility, 5},
         ReadCase{"LearnedAccessibilityTriesTheApplicationOnce",
                  [](auto &t) {
-                     focusedField(t, field(QStringLiteral("Hello world"), {0, 5}), 5);
+                     focusedField(t, field(QStringLiteral("Hello world"), {0, 5}), 5, true);
                      t.store->recordRead(AppCapability::accessibility, editor.bundleID);
                      t.appSelection = QStringLiteral("copied");
                  },
                  false, QStringLiteral("copied"), CaptureMethod::clipboard,
                  QStringLiteral("no value · retry: no value (manual a11y set)"), QStringLiteral("6 characters"),
-                 AppCapability::clipboard, 1},
+                 AppCapability::clipboard, 4},
         ReadCase{"LearnedClipboardSkipsAccessibility",
                  [](auto &t) {
                      focusedField(t, field(QStringLiteral("Hello world"), {0, 5}));

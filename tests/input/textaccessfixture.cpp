@@ -9,6 +9,7 @@ void TextAccessTest::SetUp()
     store = std::make_unique<input::CapabilityStore>();
     restore = std::make_unique<input::ClipboardRestore>(clipboard);
     services.reset(new input::TextAccessServices{ax, clipboard, *restore, keys, modifiers, frontmost, *store});
+    services->timing.focusReturnMs = 3; // three looks, one each pollMs
     services->timing.retryPauseMs = 1;
     services->timing.modifierWaitMs = 100;
     services->timing.clipboardWaitMs = 100;

@@ -35,6 +35,8 @@ Access<ElementRef> FakeAccessibility::focusedElement(qint64 pid, int)
     const auto it = m_apps.find(pid);
     if (it == m_apps.end())
         return AccessError::notImplemented;
+    if (it->second.needsManualAccessibility)
+        return AccessError::noValue;
     if (it->second.silentCalls > 0) {
         --it->second.silentCalls;
         return AccessError::noValue;
@@ -101,6 +103,9 @@ std::optional<AccessError> FakeAccessibility::setSelectedText(const ElementRef &
 std::optional<AccessError> FakeAccessibility::setManualAccessibility(qint64 pid)
 {
     log(QStringLiteral("setManualAccessibility %1").arg(pid));
+    QMutexLocker lock(&m_mutex);
+    if (const auto it = m_apps.find(pid); it != m_apps.end())
+        it->second.needsManualAccessibility = false;
     return std::nullopt;
 }
 

@@ -31,6 +31,8 @@ public:
         Access<ElementRef> focus = AccessError::noValue;
         /// How many focusedElement calls answer noValue before `focus` is given (a tree that appears late).
         int silentCalls = 0;
+        /// The tree shows nothing focused until manual accessibility is set (silent calls count from then).
+        bool needsManualAccessibility = false;
     };
 
     void setApp(qint64 pid, App app);

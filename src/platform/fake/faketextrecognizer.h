@@ -6,18 +6,18 @@
 
 namespace platform {
 
-/// Answers every image with `lines`, or with the failure `error` when it is set, and keeps the last image.
+/// Answers every image with `lines`, or with `failure` when it is set, and keeps the last image.
 class FakeTextRecognizer final : public TextRecognizer {
 public:
     std::vector<RecognizedLine> lines;
-    std::optional<QString> error;
+    std::optional<RecognitionFailure> failure;
     QImage lastImage;
 
-    Result<std::vector<RecognizedLine>> recognize(const QImage &image) override
+    Recognition recognize(const QImage &image) override
     {
         lastImage = image;
-        if (error)
-            return Result<std::vector<RecognizedLine>>::failure(*error);
+        if (failure)
+            return *failure;
         return lines;
     }
 };

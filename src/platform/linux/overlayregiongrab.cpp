@@ -1,7 +1,5 @@
 #include "platform/linux/overlayregiongrab.h"
 
-#include "model/language.h"
-#include "model/messages.h"
 #include "platform/log.h"
 
 #include <QCursor>
@@ -93,7 +91,7 @@ protected:
     {
         // A right click always cancels.
         if (event->button() == Qt::RightButton) {
-            m_finish({Outcome::cancelled, {}, {}});
+            m_finish({Outcome::cancelled, {}});
             return;
         }
         if (event->button() != Qt::LeftButton)
@@ -120,26 +118,26 @@ protected:
         const QRect selection = selectionRect();
         if (selection.width() < minimumDragPixels || selection.height() < minimumDragPixels) {
             if (m_withoutKeyboard) {
-                m_finish({Outcome::cancelled, {}, {}});
+                m_finish({Outcome::cancelled, {}});
                 return;
             }
             m_start = m_end;
             update();
             return;
         }
-        m_finish({Outcome::captured, crop(selection), {}});
+        m_finish({Outcome::captured, crop(selection)});
     }
 
     void keyPressEvent(QKeyEvent *event) override
     {
         if (event->key() == Qt::Key_Escape)
-            m_finish({Outcome::cancelled, {}, {}});
+            m_finish({Outcome::cancelled, {}});
     }
 
     // Closed by anyone else (the session's own close comes after its outcome): the waiting thread is told.
     void closeEvent(QCloseEvent *event) override
     {
-        m_finish({Outcome::cancelled, {}, {}});
+        m_finish({Outcome::cancelled, {}});
         QWidget::closeEvent(event);
     }
 
@@ -167,7 +165,7 @@ public:
     explicit GrabSession(std::shared_ptr<std::promise<Outcome>> promise) : m_promise(std::move(promise))
     {
         // Quitting must not leave the pipeline waiting for a selection nobody can make.
-        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { finish({Outcome::cancelled, {}, {}}); });
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { finish({Outcome::cancelled, {}}); });
     }
 
     void begin()
@@ -179,9 +177,7 @@ public:
         for (QScreen *screen : screens) {
             QPixmap screenshot = screen->grabWindow(0);
             if (screenshot.isNull()) {
-                finish({Outcome::failed, {},
-                        L::screencaptureFailed(Language::pick(QStringLiteral("the screen could not be read"),
-                                                              QStringLiteral("không đọc được màn hình")))});
+                finish({Outcome::screenUnreadable, {}});
                 return;
             }
             auto *overlay = new RegionOverlay(screen, std::move(screenshot),
@@ -191,8 +187,7 @@ public:
                 keyboardOwner = overlay;
         }
         if (!keyboardOwner) {
-            finish({Outcome::failed, {},
-                    L::screencaptureFailed(Language::pick(QStringLiteral("no screen"), QStringLiteral("không có màn hình")))});
+            finish({Outcome::noScreen, {}});
             return;
         }
         for (const QPointer<RegionOverlay> &overlay : std::as_const(m_overlays)) {
@@ -233,7 +228,7 @@ RegionGrab::Outcome OverlayRegionGrab::grabRegion()
         return result.get();
     } catch (const std::future_error &) {
         // The application went away before the selection could be shown.
-        return {Outcome::cancelled, {}, {}};
+        return {Outcome::cancelled, {}};
     }
 }
 

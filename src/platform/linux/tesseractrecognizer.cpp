@@ -1,6 +1,5 @@
 #include "platform/linux/tesseractrecognizer.h"
 
-#include "model/language.h"
 #include "platform/log.h"
 
 #include <omp.h>
@@ -47,13 +46,10 @@ bool TesseractRecognizer::start()
     return false;
 }
 
-Result<std::vector<RecognizedLine>> TesseractRecognizer::recognize(const QImage &image)
+Recognition TesseractRecognizer::recognize(const QImage &image)
 {
-    using Lines = Result<std::vector<RecognizedLine>>;
     if (!m_engine && !start())
-        return Lines::failure(Language::pick(
-            QStringLiteral("text recognition is unavailable: no Vietnamese or English data for Tesseract is installed"),
-            QStringLiteral("không nhận dạng chữ được: chưa cài dữ liệu tiếng Việt hay tiếng Anh cho Tesseract")));
+        return RecognitionFailure::unavailable;
 
     // The engine's parallel loops spin on every core and, on a busy machine, can take seconds instead of
     // a tenth of one. OMP_THREAD_LIMIT would be read only when the library loads, so run them serially here.
@@ -64,8 +60,7 @@ Result<std::vector<RecognizedLine>> TesseractRecognizer::recognize(const QImage 
     m_engine->SetSourceResolution(screenDpi * upscale);
     if (m_engine->Recognize(nullptr) != 0) {
         m_engine->Clear();
-        return Lines::failure(Language::pick(QStringLiteral("text recognition failed"),
-                                             QStringLiteral("nhận dạng chữ thất bại")));
+        return RecognitionFailure::unreadable;
     }
 
     std::vector<RecognizedLine> lines;

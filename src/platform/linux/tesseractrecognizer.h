@@ -17,7 +17,7 @@ public:
     TesseractRecognizer();
     ~TesseractRecognizer() override;
 
-    Result<std::vector<RecognizedLine>> recognize(const QImage &image) override;
+    Recognition recognize(const QImage &image) override;
 
 private:
     bool start();

@@ -1,0 +1,150 @@
+// The main road, timed as a user feels it: a preset key pressed as a person presses it (held 80 ms) until the
+// selected text in a GTK field is replaced, through the accessibility interface and through the clipboard,
+// against the typing floor: one character typed by xdotool into the same field. Prints one line per figure.
+// Run by bench/bench.sh under the Xvfb wrapper (--wm --atspi); not a test.
+#include "input/childprocess.h"
+#include "model/language.h"
+#include "model/presetstore.h"
+#include "platform/userdefaults.h"
+#include "providers/fakeaiserver.h"
+#include "providers/loopbackprovider.h"
+#include "support/temphome.h"
+#include "support/waitfor.h"
+#include "support/xdotool.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr std::chrono::milliseconds deadline{30000};
+constexpr int runs = 6;
+const QString answer = QStringLiteral("Fixed.");
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
+}
+
+class MainRoad : public TempHomeTest {
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        Language::setResolved(Language::english);
+        platform::UserDefaults::setValue(QStringLiteral("language"), QStringLiteral("en"));
+        ASSERT_TRUE(useAsOnlyProvider(server));
+        server.route("/v1/chat/completions", FakeResponse()
+                                                 .then(fakeai::openAIDelta(answer.toUtf8()))
+                                                 .then(fakeai::openAIFinish("stop")));
+        const auto preset = [](const QString &id, const QString &chord, bool viaClipboard) {
+            Preset p;
+            p.id = id;
+            p.name = id;
+            p.chord = chord;
+            p.systemPrompt = QStringLiteral("Fix the text.");
+            p.output = OutputMode::replace;
+            p.forceClipboard = viaClipboard;
+            return p;
+        };
+        ASSERT_TRUE(PresetStore::save({preset(QStringLiteral("accessible"), QStringLiteral("r"), false),
+                                       preset(QStringLiteral("clipboard"), QStringLiteral("p"), true)}));
+    }
+
+    std::unique_ptr<ChildProcess> launchApp()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TAVRENIX_GATEWAY"), QStringLiteral("http://127.0.0.1:9"));
+        environment.insert(QStringLiteral("TAVRENIX_HUD_LOG"), hudLog());
+        auto app = std::make_unique<ChildProcess>(QStringLiteral(TVX_APP), QStringList(), environment);
+        EXPECT_TRUE(waitForHud(QStringLiteral("Tavrenix is running")));
+        return app;
+    }
+
+    QString hudLog() const { return path(QStringLiteral("hud.log")); }
+    bool waitForHud(const QString &title, const QString &subtitle = {})
+    {
+        return waitFor([&] {
+            const QStringList lines = QString::fromUtf8(readFile(hudLog())).split(QLatin1Char('\n'));
+            return std::any_of(lines.begin(), lines.end(), [&](const QString &line) {
+                return line.section(QLatin1Char('\t'), 0, 0) == title
+                    && (subtitle.isEmpty() || line.section(QLatin1Char('\t'), 1) == subtitle);
+            });
+        }, deadline);
+    }
+
+    /// A fresh GTK field, focused, with all of its text selected.
+    std::unique_ptr<ChildProcess> openField(const QString &title)
+    {
+        const QString text = QStringLiteral("Please fix this sentence.");
+        auto field = std::make_unique<ChildProcess>(
+            QStringLiteral("/usr/bin/python3"),
+            QStringList{QStringLiteral(TVX_GTK_TEXT_CLIENT), title, text, QStringLiteral("0"),
+                        QString::number(text.size())},
+            QProcessEnvironment::systemEnvironment());
+        xdotool({"search", "--sync", "--onlyvisible", "--name", title, "windowactivate", "--sync"});
+        EXPECT_TRUE(waitFor([&] { return field->lines().contains(QStringLiteral("ready")); }, deadline));
+        return field;
+    }
+
+    /// Milliseconds from the key press until the field shows `expected`, the key held `holdMs`.
+    static double timeKey(ChildProcess &field, const QString &key, const QString &expected, int holdMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        xdotool({"keydown", key, "sleep", QString::number(holdMs / 1000.0), "keyup", key});
+        const bool done = waitFor([&] { return lastReportedText(field.lines()) == expected; }, deadline);
+        EXPECT_TRUE(done) << lastReportedText(field.lines()).value_or("-").toStdString();
+        return clock.nsecsElapsed() / 1e6;
+    }
+
+    /// Runs the preset on `key` over the field's whole text; the key's time until the answer replaced it.
+    double runPreset(ChildProcess &field, const QString &key)
+    {
+        // The answer lands on a field that shows something else first, so that each run sees its own change.
+        xdotool({"key", "ctrl+a"});
+        xdotool({"type", "x"});
+        waitFor([&] { return lastReportedText(field.lines()) == QStringLiteral("x"); }, deadline);
+        xdotool({"key", "ctrl+a"});
+        QFile::remove(hudLog());
+        xdotool({"key", "--delay", "80", "Alt_L", "Alt_L"});
+        EXPECT_TRUE(waitForHud(QStringLiteral("Tavrenix"), QStringLiteral("Press one key · Esc to cancel")));
+        return timeKey(field, key, answer, 80);
+    }
+
+    FakeAiServer server;
+};
+
+TEST_F(MainRoad, KeyToReplacedTextAgainstTheTypingFloor)
+{
+    auto app = launchApp();
+    std::vector<double> floor, firstAccessible, laterAccessible, firstClipboard, laterClipboard;
+    for (int run = 0; run < runs; ++run) {
+        auto field = openField(QStringLiteral("tvx bench field %1").arg(run));
+        xdotool({"key", "End"});
+        floor.push_back(timeKey(*field, QStringLiteral("y"), QStringLiteral("Please fix this sentence.y"), 12));
+        firstAccessible.push_back(runPreset(*field, QStringLiteral("r")));
+        laterAccessible.push_back(runPreset(*field, QStringLiteral("r")));
+        firstClipboard.push_back(runPreset(*field, QStringLiteral("p")));
+        laterClipboard.push_back(runPreset(*field, QStringLiteral("p")));
+    }
+    const double base = median(floor);
+    const auto report = [base](const char *name, const std::vector<double> &values, double goal) {
+        std::printf("%-40s %8.1f ms %6.2fx floor (goal <= %.1fx)\n", name, median(values), median(values) / base, goal);
+    };
+    std::printf("%-40s %8.1f ms\n", "typing floor (one character)", base);
+    report("accessibility, first run in an application", firstAccessible, 2);
+    report("accessibility, later runs", laterAccessible, 2);
+    report("clipboard, first run", firstClipboard, 3);
+    report("clipboard, later runs", laterClipboard, 3);
+    std::fflush(stdout);
+}
+
+} // namespace
