@@ -136,10 +136,12 @@ TEST_F(TriggerHandlingTest, ABrokenHistoryOrLearnedAppsFileIsToldAtLaunchAndKept
         EXPECT_EQ(hud().model().title, QStringLiteral("Some settings could not be loaded"));
         EXPECT_EQ(hud().model().subtitle, c.told);
         EXPECT_EQ(hud().model().tone, HUDModel::Tone::failure);
-        if (!c.history.isEmpty())
+        if (!c.history.isEmpty()) {
             EXPECT_EQ(readFile(HistoryStore::url()), c.history);
-        if (!c.capabilities.isEmpty())
+        }
+        if (!c.capabilities.isEmpty()) {
             EXPECT_EQ(readFile(input::CapabilityStore::defaultPath()), c.capabilities);
+        }
         controller.reset();
         appServices.reset();
     }
