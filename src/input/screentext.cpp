@@ -85,11 +85,11 @@ Outcome selectRegionAndRecognize(platform::RegionGrab &grab, platform::TextRecog
     case platform::RegionGrab::Outcome::cancelled:
         return {Outcome::cancelled, {}};
     case platform::RegionGrab::Outcome::screenUnreadable:
-        return failure(L::screencaptureFailed(
-            Language::pick(QStringLiteral("the screen could not be read"), QStringLiteral("không đọc được màn hình"))));
-    case platform::RegionGrab::Outcome::noScreen:
         return failure(
-            L::screencaptureFailed(Language::pick(QStringLiteral("no screen"), QStringLiteral("không có màn hình"))));
+            Language::pick(QStringLiteral("the screen could not be read"), QStringLiteral("không đọc được màn hình")));
+    case platform::RegionGrab::Outcome::noScreen:
+        return failure(Language::pick(QStringLiteral("there is no screen to select on"),
+                                      QStringLiteral("không có màn hình nào để chọn")));
     case platform::RegionGrab::Outcome::captured:
         break;
     }

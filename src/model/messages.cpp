@@ -187,12 +187,6 @@ QString stillHolding(const QString &key)
     return pick(key + QStringLiteral(" is still held down"), QStringLiteral("còn đang giữ ") + key);
 }
 
-QString screencaptureFailed(const QString &error)
-{
-    return pick(QStringLiteral("screencapture would not run (") + error + QStringLiteral(")"),
-                QStringLiteral("không chạy được screencapture (") + error + QStringLiteral(")"));
-}
-
 QString axRefusedThenPaste(const QString &code)
 {
     return pick(QStringLiteral("the accessibility interface refused (") + code + QStringLiteral(") → paste"),

@@ -41,7 +41,6 @@ QString rangeUnreadable(int count, const QString &detail);
 QString charCountManualAX(int count, int attempt);
 QString retryNote(const QString &result, bool enabled);
 QString stillHolding(const QString &key);
-QString screencaptureFailed(const QString &error);
 QString axRefusedThenPaste(const QString &code);
 
 // Shortcuts
