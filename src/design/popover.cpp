@@ -28,17 +28,26 @@ Popover *Popover::open(QWidget *anchor, QWidget *content)
 {
     auto *popover = new Popover(anchor, content);
     popover->adjustSize();
-    QRect frame(anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height() + gapBelowAnchor)), popover->size());
-    frame.moveLeft(frame.left() - frame.width() / 2);
+    const QRect button(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    QRect frame(QPoint(button.center().x() - popover->width() / 2, button.bottom() + 1 + gapBelowAnchor), popover->size());
     if (const QScreen *screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen()) {
-        const QRect room = screen->availableGeometry();
+        QRect room = screen->availableGeometry();
+        // Kept inside the anchor's window where it fits there, so that it never covers the window's own
+        // buttons below; it opens above the anchor when the room is there and not below.
+        if (const QRect window = anchor->window()->frameGeometry() & room;
+            window.height() >= frame.height() && window.width() >= frame.width())
+            room = window;
+        const QRect above = frame.translated(0, button.top() - gapBelowAnchor - frame.bottom() - 1);
+        if (frame.bottom() > room.bottom() && above.top() >= room.top())
+            frame = above;
         frame.moveLeft(qBound(room.left(), frame.left(), qMax(room.left(), room.right() - frame.width())));
         frame.moveTop(qBound(room.top(), frame.top(), qMax(room.top(), room.bottom() - frame.height())));
     }
     popover->move(frame.topLeft());
     popover->show();
     // The keyboard goes on in the popover: Tab walks its controls, Escape closes it.
-    for (QWidget *next = popover->nextInFocusChain(); popover->isAncestorOf(next); next = next->nextInFocusChain()) {
+    for (QWidget *next = popover->nextInFocusChain(); next != popover && popover->isAncestorOf(next);
+         next = next->nextInFocusChain()) {
         if ((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() && next->isVisibleTo(popover)) {
             next->setFocus(Qt::PopupFocusReason);
             break;

@@ -11,7 +11,8 @@ namespace design {
 class Popover : public QWidget {
     Q_OBJECT
 public:
-    /// Opens `content` below `anchor`, kept on the anchor's screen; takes ownership of `content`.
+    /// Opens `content` below `anchor` (above it when only there it stays inside the anchor's window), kept on the
+    /// anchor's screen; takes ownership of `content`.
     static Popover *open(QWidget *anchor, QWidget *content);
     QWidget *content() const { return m_content; }
 

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -204,3 +205,32 @@ TEST(KeyboardAccessTest, Screenshots)
 }
 
 } // namespace
+
+// A popover stays inside its anchor's window where it fits there: below the anchor when there is room, else
+// above it, never over the window's own buttons under the anchor.
+TEST(PopoverPlacementTest, OpensBelowItsAnchorOrAboveItWhenOnlyThereItStaysInTheWindow)
+{
+    struct Case {
+        const char *name;
+        int anchorTop;
+        bool above;
+    };
+    const Case cases[] = {{"room below", 10, false}, {"near the window's foot", 330, true}};
+    for (const Case &c : cases) {
+        QWidget window;
+        window.setGeometry(100, 100, 400, 400);
+        auto *anchor = new QPushButton(QStringLiteral("Test"), &window);
+        anchor->setGeometry(150, c.anchorTop, 100, 30);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto *content = new QWidget;
+        content->setFixedSize(200, 200);
+        QPointer<Popover> popover = Popover::open(anchor, content);
+        const QRect placed = popover->frameGeometry();
+        const QRect button(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+        EXPECT_TRUE(window.frameGeometry().contains(placed)) << c.name;
+        EXPECT_EQ(placed.bottom() < button.top(), c.above) << c.name;
+        EXPECT_EQ(placed.top() > button.bottom(), !c.above) << c.name;
+        popover->close();
+    }
+}
