@@ -5,11 +5,28 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <optional>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+// The whole of a regular file; absent for anything else (a pipe would wait for a writer) or a failed read.
+std::optional<QByteArray> readRegularFile(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, QFileDevice::Permissions mode)
 {
@@ -31,11 +48,8 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QFileDevic
 
 bool copyFileAtomically(const QString &from, const QString &to)
 {
-    QFile source(from);
-    if (!QFileInfo(from).isFile() || !source.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = source.readAll();
-    return source.error() == QFileDevice::NoError && writeFileAtomically(to, bytes, source.permissions());
+    const std::optional<QByteArray> bytes = readRegularFile(from);
+    return bytes && writeFileAtomically(to, *bytes, QFileInfo(from).permissions());
 }
 
 ExchangeResult exchangePaths(const QString &a, const QString &b)
@@ -49,14 +63,12 @@ ExchangeResult exchangePaths(const QString &a, const QString &b)
 
 CopyResult keepCopy(const QString &path, QString *copy)
 {
-    QFile original(path);
-    if (!original.exists())
+    if (!QFile::exists(path))
         return CopyResult::nothingThere;
-    if (!QFileInfo(path).isFile() || !original.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> read = readRegularFile(path);
+    if (!read)
         return CopyResult::unreadable;
-    const QByteArray bytes = original.readAll();
-    if (original.error() != QFileDevice::NoError)
-        return CopyResult::unreadable;
+    const QByteArray &bytes = *read;
     for (int n = 1;; ++n) {
         const QString name = path + QStringLiteral(".broken") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
         if (copy)
