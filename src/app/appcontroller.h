@@ -17,7 +17,7 @@
 #include "providers/providersconfig.h"
 #include "providers/secrets.h"
 #include "providers/subscription.h"
-#include "settings/gatewaysignin.h"
+#include "settings/plan/gatewaysignin.h"
 #include "settings/settingswindow.h"
 
 #include <QList>

@@ -13,8 +13,8 @@
 #include "providers/providersconfig.h"
 #include "providers/secrets.h"
 #include "providers/subscription.h"
-#include "settings/gatewaysignin.h"
-#include "settings/keybuttons.h"
+#include "settings/plan/gatewaysignin.h"
+#include "settings/providers/keybuttons.h"
 #include "settings/settingsstore.h"
 #include "templatechoice.h"
 

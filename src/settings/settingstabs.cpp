@@ -3,12 +3,12 @@
 #include "design/containers.h"
 #include "design/drawing.h"
 #include "model/language.h"
-#include "bindingssection.h"
-#include "generalsection.h"
-#include "presetssection.h"
-#include "providerssection.h"
+#include "settings/general/generalsection.h"
+#include "settings/plan/subscriptionsection.h"
+#include "settings/presets/presetssection.h"
+#include "settings/providers/providerssection.h"
+#include "settings/shortcuts/bindingssection.h"
 #include "settingsnav.h"
-#include "subscriptionsection.h"
 
 #include <QVBoxLayout>
 

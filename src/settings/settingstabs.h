@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/settingsservices.h"
+#include "settingsservices.h"
 
 #include <QString>
 

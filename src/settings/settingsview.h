@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/appearance.h"
-#include "settings/settingsservices.h"
+#include "settingsservices.h"
 
 #include <QDateTime>
 #include <QPointer>

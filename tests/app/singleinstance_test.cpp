@@ -1,6 +1,6 @@
 #include "app/singleinstance.h"
-#include "settings/gatewaysignin.h"
 #include "input/childprocess.h"
+#include "settings/plan/gatewaysignin.h"
 #include "support/temphome.h"
 #include "support/waitfor.h"
 

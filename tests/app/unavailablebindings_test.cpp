@@ -8,9 +8,9 @@
 #include "platform/userdefaults.h"
 
 #include <QMenu>
-#include "settings/bindingssection.h"
 #include "settings/settingsnav.h"
 #include "settings/settingsview.h"
+#include "settings/shortcuts/bindingssection.h"
 
 using presentation::HUDModel;
 

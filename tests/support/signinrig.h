@@ -3,7 +3,7 @@
 #include "model/presetstore.h"
 #include "platform/fake/fakesystemsound.h"
 #include "presentation/chime.h"
-#include "settings/gatewaysignin.h"
+#include "settings/plan/gatewaysignin.h"
 #include "settings/settingsstore.h"
 #include "support/loopbackgateway.h"
 
