@@ -2,6 +2,7 @@
 
 #include "app/pipelinethread.h"
 #include "app/request.h"
+#include "app/statusmenu.h"
 #include "app/updates.h"
 #include "design/appearancecontroller.h"
 #include "input/permission.h"
@@ -102,8 +103,10 @@ public:
     onboarding::OnboardingWindow &onboarding();
     /// Rebuilds the status menu and icon from the current state.
     void refreshMenu();
-    QMenu *statusMenu() const { return m_menu.get(); }
-    QSystemTrayIcon *statusItem() const { return m_tray.get(); }
+    QMenu *statusMenu() const { return m_statusMenu ? m_statusMenu->menu() : nullptr; }
+    QSystemTrayIcon *statusItem() const { return m_statusMenu ? m_statusMenu->icon() : nullptr; }
+    /// Reads the configuration from disk again and says in the HUD what it now holds, or what was not loaded.
+    void reloadFromDisk();
 
     /// Stores `key` for `account` (empty removes it) and says in the HUD what the store now holds.
     void saveKey(const QString &account, const QString &key);
@@ -116,6 +119,9 @@ public:
     settings::GatewaySignIn &signIn() { return m_signIn; }
     const QList<KeyBinding> &bindings() const { return m_bindings; }
     const ProvidersConfig &providers() const { return m_providers; }
+    const Secrets &secrets() const { return m_secrets; }
+    AppServices &services() { return m_services; }
+    input::Permission &accessibility() { return m_accessibility; }
 
 private:
     void installCallbacks();
@@ -125,23 +131,6 @@ private:
     bool tellNotLoaded();
     QList<QPair<QString, QString>> presetRows() const;
     void requestEnded();
-
-    // Status menu
-    void buildStatusItem();
-    void refreshStatusIcon();
-    void addBindingLines(QMenu *menu) const;
-    void addHistoryMenu(QMenu *menu);
-    void addAdvancedMenu(QMenu *menu);
-    void addProviderMenu(QMenu *menu);
-    void reloadFromDisk();
-    void openConfigFolder();
-    void openProvidersFile();
-    void copyOriginal(const HistoryEntry &entry);
-    void clearHistory();
-    void forgetCapabilities();
-    void promptForKey(const QString &account);
-    void openPrivacySettings();
-    void openSupport();
 
     AppServices &m_services;
     // Declaration order is construction order; teardown runs in reverse.
@@ -175,8 +164,7 @@ private:
     // A sign-in link is being checked or asked about: later links (a browser sending it again, a flood) are
     // merged into it rather than each asking the user.
     bool m_linkSignInRunning = false;
-    std::unique_ptr<QMenu> m_menu;
-    std::unique_ptr<QSystemTrayIcon> m_tray;
+    std::unique_ptr<StatusMenu> m_statusMenu;
     std::unique_ptr<onboarding::OnboardingWindow> m_onboarding;
     Request *m_current = nullptr;
 };
