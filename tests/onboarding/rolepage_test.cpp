@@ -155,6 +155,11 @@ TEST_F(RolePageTest, AChosenCardSpringsIntoItsLookUnlessMotionIsReduced)
         const QColor shadowless = under(&page, chosen);
         chosen->click();
         ASSERT_TRUE(chosen->isSelected());
+        // The preview rows the new choice brings fade in with the cards, or are there at once.
+        int fading = 0;
+        for (const QWidget *widget : page.findChildren<QWidget *>())
+            fading += widget->accessibleName().contains(QLatin1Char(':')) && widget->graphicsEffect();
+        EXPECT_EQ(fading > 0, !reduced);
         if (reduced) {
             EXPECT_EQ(fillOf(chosen), accent);
             EXPECT_EQ(fillOf(left), raised);
