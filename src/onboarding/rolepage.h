@@ -25,14 +25,14 @@ public:
     bool isChosen() const override { return m_selected; }
     QAccessible::Role choiceRole() const override { return QAccessible::RadioButton; }
     QSize sizeHint() const override;
-    /// How far the card is drawn towards its chosen look: 0 plain, 1 chosen.
-    qreal look() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    /// How far the card is drawn towards its chosen look: 0 plain, 1 chosen.
+    qreal look() const;
     void showLook();
 
     Profession::Value m_profession;
