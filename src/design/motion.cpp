@@ -345,9 +345,24 @@ void WidgetMotion::jumpTo(qreal progress)
     apply();
 }
 
+void WidgetMotion::setRestPose(const Pose &rest)
+{
+    m_rest = rest;
+    apply();
+}
+
 void WidgetMotion::apply()
 {
-    carryPose(m_widget, m_effect, Pose::mix(m_hidden, Pose{}, m_progress.value()));
+    carryPose(m_widget, m_effect, Pose::mix(m_hidden, m_rest, m_progress.value()));
+}
+
+void castShadow(QWidget *widget, const QColor &color, qreal radius, qreal drop)
+{
+    Pose rest;
+    rest.glow = color;
+    rest.glowRadius = radius;
+    rest.glowOffset = QPointF(0, drop);
+    WidgetMotion::of(widget)->setRestPose(rest);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -121,6 +121,9 @@ public:
     /// Springs from the current progress to rest (1) or to the hidden pose (0); `done` runs when it settles.
     void animateTo(qreal progress, Spring spring, int delayMs = 0, std::function<void()> done = {});
     void setHiddenPose(const Pose &hidden) { m_hidden = hidden; }
+    /// The pose at rest, the identity unless set. A shadow the widget casts lives here, so that entrances and
+    /// exits, which share the one effect, keep it.
+    void setRestPose(const Pose &rest);
     void jumpTo(qreal progress);
 
 private:
@@ -131,8 +134,13 @@ private:
     QPointer<MotionEffect> m_effect;
     SpringValue m_progress{1};
     Pose m_hidden;
+    Pose m_rest;
     std::function<void()> m_done;
 };
+
+/// A shadow cast by `widget`'s silhouette in `color` (alpha included), blurred by `radius` and dropped `drop`
+/// points; a transparent colour casts none, and the widget then carries no effect at rest.
+void castShadow(QWidget *widget, const QColor &color, qreal radius, qreal drop);
 
 /// Staggered entrance: when `widget` first shows, it fades in, un-blurs and rises `rise` into place, starting
 /// 0.05 + 0.07 × order seconds later. With reduce motion on it shows in place at once. Replaces any other effect

@@ -264,7 +264,9 @@ QWidget *OnboardingView::titledPage(const QString &title)
 
 void OnboardingView::placePage(QWidget *page) const
 {
-    page->setGeometry(m_pageArea->rect().marginsRemoved(pagePadding));
+    // The padding lies inside the page, so that the shadows its cards cast are not cut at its edges.
+    page->setContentsMargins(pagePadding);
+    page->setGeometry(m_pageArea->rect());
 }
 
 void OnboardingView::showPage(int page, bool animated)

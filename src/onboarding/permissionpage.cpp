@@ -9,6 +9,7 @@
 #include "onboardingpieces.h"
 
 #include <QEasingCurve>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -147,7 +148,15 @@ void PermissionCard::applyState()
     m_grantedLabel->setVisible(m_granted);
     if (m_action)
         m_action->setVisible(!m_granted);
+    design::castShadow(this, design::Palette::accent.in(this, m_granted ? 0.16 : 0), 18, 8);
     update();
+}
+
+void PermissionCard::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        applyState();
+    QWidget::changeEvent(event);
 }
 
 void PermissionCard::paintEvent(QPaintEvent *)

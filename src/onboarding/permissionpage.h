@@ -14,8 +14,8 @@ class TextLabel;
 namespace onboarding {
 
 /// One permission as a card: its icon, name, what it is for, and its action until it is granted (none when
-/// there is nothing the user can do from here). A ring pulses out of the icon whenever the permission is
-/// granted or taken away.
+/// there is nothing the user can do from here). Granted, it is framed and shadowed in the accent. A ring pulses
+/// out of the icon whenever the permission is granted or taken away.
 class PermissionCard : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +34,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void applyState();

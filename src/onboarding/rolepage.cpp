@@ -11,7 +11,7 @@
 #include "onboardingstate.h"
 #include "settings/settingsstore.h"
 
-#include <QGraphicsDropShadowEffect>
+#include <QEvent>
 #include <QGridLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -21,7 +21,8 @@ namespace onboarding {
 namespace {
 
 constexpr qreal riseOf = 18;
-constexpr design::Spring rowSpring{0.35, 0.8};
+// Choosing a card moves the cards and the preview rows on one spring.
+constexpr design::Spring choiceSpring{0.35, 0.8};
 
 QString symbolOf(Profession::Value profession)
 {
@@ -70,26 +71,46 @@ RoleCard::RoleCard(Profession::Value profession, bool selected, QWidget *parent)
     : QAbstractButton(parent)
     , m_profession(profession)
     , m_selected(selected)
+    , m_look(selected ? 1 : 0)
 {
     setText(L::professionName(profession));
     setAccessibleName(text());
     setCursor(Qt::PointingHandCursor);
     setMinimumSize(10, 70);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(14);
-    shadow->setOffset(0, 6);
-    setGraphicsEffect(shadow);
-    setSelected(selected);
+    connect(&m_look, &design::SpringValue::valueChanged, this, &RoleCard::showLook);
+    showLook();
 }
 
 void RoleCard::setSelected(bool selected)
 {
+    if (selected == m_selected)
+        return;
     m_selected = selected;
     design::notifyChosenChanged(*this);
-    static_cast<QGraphicsDropShadowEffect *>(graphicsEffect())
-        ->setColor(design::faded(design::Palette::accent.in(this), selected ? 0.25 : 0));
+    if (isVisible() && !design::Motion::reduceMotion())
+        m_look.animateTo(selected ? 1 : 0, choiceSpring);
+    else
+        m_look.jumpTo(selected ? 1 : 0);
+}
+
+qreal RoleCard::look() const
+{
+    // The spring overshoots; colours cannot.
+    return qBound(0.0, m_look.value(), 1.0);
+}
+
+void RoleCard::showLook()
+{
+    design::castShadow(this, design::Palette::accent.in(this, 0.25 * look()), 14, 6);
     update();
+}
+
+void RoleCard::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        showLook();
+    QAbstractButton::changeEvent(event);
 }
 
 QSize RoleCard::sizeHint() const
@@ -102,13 +123,15 @@ void RoleCard::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    design::paintRoundedRect(painter, box, 12,
-                             (m_selected ? design::Palette::accent : design::Palette::raised).in(this),
-                             (m_selected ? design::Palette::accent : design::Palette::line).in(this));
-    const QColor ink = (m_selected ? design::Palette::onAccent : design::Palette::ink).in(this);
+    const auto blend = [this](const design::PaletteColor &plain, const design::PaletteColor &chosen) {
+        return design::mix(plain.in(this), chosen.in(this), look());
+    };
+    design::paintRoundedRect(painter, box, 12, blend(design::Palette::raised, design::Palette::accent),
+                             blend(design::Palette::line, design::Palette::accent));
+    const QColor ink = blend(design::Palette::ink, design::Palette::onAccent);
     const qreal side = design::symbolSide(16);
     design::paintSymbol(painter, symbolOf(m_profession), QRectF(12, 12, side, side),
-                        (m_selected ? design::Palette::onAccent : design::Palette::accent).in(this), QFont::DemiBold);
+                        blend(design::Palette::accent, design::Palette::onAccent), QFont::DemiBold);
     // One line, shrinking to 85 % before it is cut.
     QFont font = design::uiFont(12.5, QFont::DemiBold);
     const qreal room = width() - 24;
@@ -173,10 +196,11 @@ void RolePage::rebuildBody()
     m_body = new QWidget(this);
     auto *body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(26);
+    body->setSpacing(0);
     auto *gridHolder = new QWidget(m_body);
     auto *grid = new QGridLayout(gridHolder);
-    grid->setContentsMargins(0, 0, 0, 0);
+    // The gap below the grid lies inside it, where the chosen card's shadow falls.
+    grid->setContentsMargins(0, 0, 0, 26);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(10);
     for (const Profession::Value profession : Profession::allCases) {
@@ -229,8 +253,8 @@ void RolePage::fillPreview()
             row->setObjectName(seeds[i].id);
         }
         m_preview->addWidget(row, i / 3, i % 3, Qt::AlignLeft);
-        if (fresh && isVisible())
-            design::BlurFade::show(row, rowSpring);
+        if (fresh && isVisible() && !design::Motion::reduceMotion())
+            design::BlurFade::show(row, choiceSpring);
     }
     for (QWidget *gone : std::as_const(old))
         gone->deleteLater();

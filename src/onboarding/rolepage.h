@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/controlaccessibility.h"
+#include "design/motion.h"
 #include "model/profession.h"
 
 #include <QAbstractButton>
@@ -11,8 +12,9 @@ class QGridLayout;
 
 namespace onboarding {
 
-/// One profession tile of the role page: its symbol over its name, filled with the accent when chosen.
-/// Assistive technologies read the tiles as a group of radio buttons.
+/// One profession tile of the role page: its symbol over its name, filled with the accent and casting an accent
+/// shadow when chosen; a change of choice springs between the two looks. Assistive technologies read the tiles as
+/// a group of radio buttons.
 class RoleCard : public QAbstractButton, public design::ChoiceWidget {
     Q_OBJECT
 public:
@@ -26,10 +28,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    /// How far the card is drawn towards its chosen look: 0 plain, 1 chosen.
+    qreal look() const;
+    void showLook();
+
     Profession::Value m_profession;
     bool m_selected;
+    design::SpringValue m_look;
 };
 
 /// The "Your work" page: the eight professions and the presets the chosen one brings, or a notice when the

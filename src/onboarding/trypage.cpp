@@ -15,6 +15,7 @@
 #include "settings/settingsstore.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -27,6 +28,7 @@ namespace {
 constexpr qreal riseOf = 18;
 constexpr int titleBarHeight = 34;
 constexpr int shadowDepth = 14;
+constexpr design::Spring proofSpring{0.6, 0.7};
 
 /// The drawn window around the text box: three lights and a title over the box, lit once the shortcut worked.
 class FakeWindow : public QWidget {
@@ -184,14 +186,28 @@ TryPage::TryPage(SettingsStore &store, Secrets *secrets, bool trusted, std::func
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
-    m_heading = new Heading(
+    // Both headings share one place; a proof given or withdrawn blur-fades one into the other.
+    auto *headings = new QWidget(this);
+    auto *headingStack = new QGridLayout(headings);
+    headingStack->setContentsMargins(0, 0, 0, 0);
+    m_startHeading = new Heading(
         Language::pick(QStringLiteral("Try it right here"), QStringLiteral("Thử ngay tại đây")),
         Language::pick(QStringLiteral("The box below is a real text field. Press the shortcut on it and you know the "
                                       "whole thing works — no guessing."),
                        QStringLiteral("Ô dưới là một ô text thật. Bấm đúng phím tắt vào nó là biết mọi thứ đã chạy — "
                                       "không phải đoán.")),
-        this);
-    column->addWidget(m_heading);
+        headings);
+    m_doneHeading = new Heading(
+        Language::pick(QStringLiteral("Job done."), QStringLiteral("Xong việc.")),
+        Language::pick(QStringLiteral("Every app works the same way: select, tap two keys. Settings live in the tray "
+                                      "icon — open Tavrenix again from the applications menu if the tray is hidden."),
+                       QStringLiteral("Ở app nào cũng thế: bôi đen, gõ hai phím. Cài đặt nằm ở biểu tượng trên khay hệ "
+                                      "thống — khay bị ẩn thì mở lại Tavrenix từ menu ứng dụng.")),
+        headings);
+    m_doneHeading->hide();
+    headingStack->addWidget(m_startHeading, 0, 0);
+    headingStack->addWidget(m_doneHeading, 0, 0);
+    column->addWidget(headings);
 
     m_requirementSlot = new QWidget(this);
     new QVBoxLayout(m_requirementSlot);
@@ -373,26 +389,15 @@ void TryPage::setProved(bool proved)
     if (proved == m_proved)
         return;
     m_proved = proved;
-    auto *heading = static_cast<QVBoxLayout *>(layout());
-    QWidget *old = m_heading;
-    m_heading = proved
-        ? new Heading(Language::pick(QStringLiteral("Job done."), QStringLiteral("Xong việc.")),
-                      Language::pick(QStringLiteral("Every app works the same way: select, tap two keys. Settings live "
-                                                    "in the tray icon — open Tavrenix again from the applications menu "
-                                                    "if the tray is hidden."),
-                                     QStringLiteral("Ở app nào cũng thế: bôi đen, gõ hai phím. Cài đặt nằm ở biểu "
-                                                    "tượng trên khay hệ thống — khay bị ẩn thì mở lại Tavrenix từ menu "
-                                                    "ứng dụng.")),
-                      this)
-        : new Heading(Language::pick(QStringLiteral("Try it right here"), QStringLiteral("Thử ngay tại đây")),
-                      Language::pick(QStringLiteral("The box below is a real text field. Press the shortcut on it and "
-                                                    "you know the whole thing works — no guessing."),
-                                     QStringLiteral("Ô dưới là một ô text thật. Bấm đúng phím tắt vào nó là biết mọi "
-                                                    "thứ đã chạy — không phải đoán.")),
-                      this);
-    delete heading->replaceWidget(old, m_heading);
-    delete old;
-    m_heading->show();
+    QWidget *entering = proved ? m_doneHeading : m_startHeading;
+    QWidget *leaving = proved ? m_startHeading : m_doneHeading;
+    if (isVisible() && !design::Motion::reduceMotion()) {
+        design::BlurFade::hide(leaving, proofSpring);
+        design::BlurFade::show(entering, proofSpring);
+    } else {
+        leaving->hide();
+        entering->show();
+    }
     static_cast<FakeWindow *>(m_window)->setLit(proved);
     m_badge->setVisible(proved);
     m_demo.stop();

@@ -85,7 +85,8 @@ private:
     QWidget *m_keysSlot = nullptr;
     QWidget *m_noTray = nullptr;
     bool m_proved = false;
-    QWidget *m_heading = nullptr;
+    QWidget *m_startHeading = nullptr;
+    QWidget *m_doneHeading = nullptr;
     QPlainTextEdit *m_box = nullptr;
     QAbstractButton *m_blocker = nullptr;
     QCheckBox *m_openAtLogin = nullptr;

@@ -342,6 +342,32 @@ TEST_F(OnboardingTest, ThePermissionPageShowsWhatTheSessionGrants)
     }
 }
 
+TEST_F(OnboardingTest, AGrantedPermissionCardCastsAnAccentShadowBeyondThePageEdge)
+{
+    design::Motion::setReduceMotion(true);
+    permissions.assistiveText = false;
+    // The page colour just below the shortcuts card and just left of it, past the page's edge.
+    const auto around = [this](bool granted) {
+        permissions.accessibility = granted;
+        OnboardingState::shared().setPage(OnboardingState::permission);
+        onboarding::OnboardingView shown(store, permissions, {[] {}, [] {}, [] {}});
+        shown.resize(720, 540);
+        shown.show();
+        EXPECT_TRUE(waitFor(design::Motion::isSettled));
+        QWidget *card = shown.permissionPage()->inputCard();
+        EXPECT_EQ(shown.permissionPage()->inputCard()->isGranted(), granted);
+        const QImage image = shown.grab().toImage();
+        return std::pair{image.pixelColor(card->mapTo(&shown, QPoint(card->width() / 2, card->height() + 4))),
+                         image.pixelColor(card->mapTo(&shown, QPoint(-6, card->height() / 2 + 8)))};
+    };
+    const auto [plainBelow, plainBeside] = around(false);
+    const auto [shadowedBelow, shadowedBeside] = around(true);
+    EXPECT_NE(shadowedBelow, plainBelow);
+    EXPECT_NE(shadowedBeside, plainBeside);
+    // Tinted by the accent, a blue: its blue outweighs its red more than the plain page's does.
+    EXPECT_GT(shadowedBelow.blue() - shadowedBelow.red(), plainBelow.blue() - plainBelow.red());
+}
+
 TEST_F(OnboardingTest, PageTitlesAreHeavyNotBlack)
 {
     const onboarding::Heading heading(QStringLiteral("Title"), QStringLiteral("Subtitle"));

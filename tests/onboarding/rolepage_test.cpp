@@ -1,4 +1,5 @@
 #include "design/motion.h"
+#include "design/palette.h"
 #include "model/config.h"
 #include "model/language.h"
 #include "model/presetstore.h"
@@ -6,6 +7,7 @@
 #include "onboarding/rolepage.h"
 #include "settings/settingsstore.h"
 #include "support/settingshometest.h"
+#include "support/waitfor.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -118,6 +120,62 @@ TEST_F(RolePageTest, CardsChooseTheProfessionWithoutSaving)
     EXPECT_FALSE(page.cards()[Profession::office]->isSelected());
     EXPECT_FALSE(store.isDirty());
     EXPECT_FALSE(QFile::exists(PresetStore::url() + QStringLiteral(".bak")));
+}
+
+/// The colour well inside a card, clear of its symbol and name.
+QColor fillOf(RoleCard *card)
+{
+    return card->grab().toImage().pixelColor(card->width() - 8, card->height() / 2);
+}
+
+/// The colour of the page in the gap just below a card, where its shadow falls.
+QColor under(QWidget *page, RoleCard *card)
+{
+    const QPoint below = card->mapTo(page, QPoint(card->width() / 2, card->height() + 4));
+    return page->grab().toImage().pixelColor(below);
+}
+
+TEST_F(RolePageTest, AChosenCardSpringsIntoItsLookUnlessMotionIsReduced)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        design::Motion::setReduceMotion(reduced);
+        OnboardingState::shared().setProfession(Profession::office);
+        RolePage page(store);
+        page.resize(632, 470);
+        page.show();
+        ASSERT_TRUE(waitFor(design::Motion::isSettled));
+        // Both in the bottom row, whose shadows fall below the grid.
+        RoleCard *chosen = page.cards()[Profession::student];
+        RoleCard *left = page.cards()[Profession::office];
+        const QColor accent = design::Palette::accent.in(chosen);
+        const QColor raised = design::Palette::raised.in(chosen);
+        ASSERT_EQ(fillOf(chosen), raised);
+        ASSERT_EQ(fillOf(left), accent);
+        const QColor shadowless = under(&page, chosen);
+        chosen->click();
+        ASSERT_TRUE(chosen->isSelected());
+        // The preview rows the new choice brings fade in with the cards, or are there at once.
+        int fading = 0;
+        for (const QWidget *widget : page.findChildren<QWidget *>())
+            fading += widget->accessibleName().contains(QLatin1Char(':')) && widget->graphicsEffect();
+        EXPECT_EQ(fading > 0, !reduced);
+        if (reduced) {
+            EXPECT_EQ(fillOf(chosen), accent);
+            EXPECT_EQ(fillOf(left), raised);
+        } else {
+            // Both cards are still on their way, and land on their new looks.
+            EXPECT_NE(fillOf(chosen), accent);
+            EXPECT_NE(fillOf(left), raised);
+            EXPECT_TRUE(waitFor([&] { return fillOf(chosen) == accent && fillOf(left) == raised; }));
+        }
+        ASSERT_TRUE(waitFor(design::Motion::isSettled));
+        EXPECT_EQ(fillOf(chosen), accent);
+        // Only the chosen card casts a shadow.
+        EXPECT_NE(under(&page, chosen), shadowless);
+        EXPECT_EQ(under(&page, left), shadowless);
+    }
+    design::Motion::setReduceMotion(false);
 }
 
 TEST_F(RolePageTest, AssistiveTechnologiesHearTheChosenCardAndTheWholeKeyOfEachPreset)

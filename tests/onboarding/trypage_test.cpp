@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 
@@ -206,6 +207,39 @@ TEST_F(TryPageTest, ThePageFollowsTheStoreWhileItShows)
     page->setTrusted(false);
     ASSERT_TRUE(page->blocker());
     EXPECT_TRUE(page->blocker()->text().startsWith(QStringLiteral("Without X11 input")));
+}
+
+TEST_F(TryPageTest, AProofBlurFadesTheHeadingToItsNewTextUnlessMotionIsReduced)
+{
+    const QString start = QStringLiteral("Try it right here");
+    const QString done = QStringLiteral("Job done.");
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        design::Motion::setReduceMotion(reduced);
+        auto page = open();
+        const auto shows = [&page](const QString &title) {
+            for (const QLabel *label : page->findChildren<QLabel *>())
+                if (label->text() == title && label->isVisibleTo(page.get()))
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(waitFor(design::Motion::isSettled));
+        ASSERT_TRUE(shows(start));
+        ASSERT_FALSE(shows(done));
+        for (const bool proof : {true, false}) {
+            page->box()->setPlainText(proof ? QStringLiteral("changed") : TryPage::sample(OnboardingState::shared().profession()));
+            const QString entering = proof ? done : start;
+            const QString leaving = proof ? start : done;
+            EXPECT_TRUE(shows(entering));
+            // The old heading fades out while the new one fades in.
+            EXPECT_EQ(shows(leaving), !reduced);
+            EXPECT_TRUE(waitFor([&] { return !shows(leaving); }));
+            ASSERT_TRUE(waitFor(design::Motion::isSettled));
+            EXPECT_TRUE(shows(entering));
+            EXPECT_FALSE(shows(leaving));
+        }
+    }
+    design::Motion::setReduceMotion(false);
 }
 
 TEST_F(TryPageTest, TheKeyDemoRestsWithReducedMotionOrWithoutKeys)
