@@ -199,12 +199,12 @@ QWidget *SettingsView::buildFooter()
     m_save = new PillButton(Language::pick(QStringLiteral("Save"), QStringLiteral("Lưu")), QString(), false, footer);
     connect(m_save, &QAbstractButton::clicked, this, &SettingsView::save);
     row->addWidget(m_save);
-    auto *close = new TextButton(Language::pick(QStringLiteral("Close"), QStringLiteral("Đóng")), footer);
-    connect(close, &QAbstractButton::clicked, this, [this] {
+    m_close = new TextButton(Language::pick(QStringLiteral("Close"), QStringLiteral("Đóng")), footer);
+    connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (m_hooks.close)
             m_hooks.close();
     });
-    row->addWidget(close);
+    row->addWidget(m_close);
     return footer;
 }
 
@@ -220,6 +220,21 @@ void SettingsView::showSection()
     m_contentSlot->addWidget(m_content);
     reveal(m_content, 0, 8);
     m_content->show();
+}
+
+bool SettingsView::focusNextPrevChild(bool next)
+{
+    // What a tab builds joins the focus chain at its end, behind the footer: the footer's buttons go last again.
+    QWidget *tail = window()->previousInFocusChain();
+    while (tail != window() && tail->focusPolicy() == Qt::NoFocus)
+        tail = tail->previousInFocusChain();
+    if (m_close && tail != m_close) {
+        for (QWidget *button : std::initializer_list<QWidget *>{m_discard, m_save, m_close}) {
+            QWidget::setTabOrder(tail, button);
+            tail = button;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void SettingsView::refreshFooter()

@@ -3,6 +3,7 @@
 #include "design/appearancecontroller.h"
 #include "design/buttons.h"
 #include "design/containers.h"
+#include "design/controls.h"
 #include "design/motion.h"
 #include "design/palette.h"
 #include "model/config.h"
@@ -18,6 +19,7 @@
 #include "settings/bindingssection.h"
 #include "settings/gatewaysignin.h"
 #include "settings/keybuttons.h"
+#include "settings/layermap.h"
 #include "settings/modelfield.h"
 #include "settings/presetdetail.h"
 #include "settings/providerdetail.h"
@@ -32,10 +34,12 @@
 #include "support/waitfor.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QDir>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -488,6 +492,70 @@ TEST_F(SettingsEditsWindowTest, TheKeyCardWorksFromTheKeyboardAlone)
     QTest::keyClick(detail->keyButtons()->removeButton(), Qt::Key_Space);
     EXPECT_FALSE(m_secrets.key(QStringLiteral("a")));
     EXPECT_EQ(m_secrets.key(QStringLiteral("b")), QStringLiteral("sk-b"));
+}
+
+
+/// One round of the window's Tab stops from the focused control back to it, pressing `key`; empty when the
+/// round never comes back (the keyboard is caught somewhere).
+QList<QWidget *> tabRound(QWidget *window, Qt::Key key)
+{
+    QList<QWidget *> round;
+    QWidget *start = QApplication::focusWidget();
+    for (int presses = 0; presses < 100; ++presses) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, key);
+        QWidget *focus = QApplication::focusWidget();
+        if (focus == start)
+            return round;
+        round.append(focus);
+    }
+    return {};
+}
+
+/// A stop's name as assistive technologies read it.
+QString nameOf(const QWidget *stop)
+{
+    return QAccessible::queryAccessibleInterface(const_cast<QWidget *>(stop))->text(QAccessible::Name);
+}
+
+QString describe(const QList<QWidget *> &round)
+{
+    QStringList names;
+    for (const QWidget *stop : round)
+        names.append(nameOf(stop) + QLatin1Char('(') + QLatin1String(stop->metaObject()->className()) + QLatin1Char(')'));
+    return names.join(QStringLiteral(", "));
+}
+
+TEST_F(SettingsEditsWindowTest, EveryTabIsOneRoundOfStopsFromTheSectionsToTheFooter)
+{
+    ASSERT_TRUE(ProvidersConfig::save(ProvidersConfig{{keyedRow("a", "a"), keyedRow("b", "b")}}));
+    for (int section = 0; section < SettingsNav::sectionCount; ++section) {
+        SCOPED_TRACE(section);
+        QWidget *window = open(section);
+        ASSERT_TRUE(waitFor([&] { return window->isActiveWindow(); }));
+        // Something in the tab first, as the user leaves it: the footer must still come after the tab.
+        store().addPreset();
+        auto *sections = window->findChild<design::SectionSwitcher *>();
+        sections->setFocus(Qt::TabFocusReason);
+
+        const QList<QWidget *> forward = tabRound(window, Qt::Key_Tab);
+        ASSERT_FALSE(forward.isEmpty()) << "Tab never came back to the section switcher";
+        QList<QWidget *> backward = tabRound(window, Qt::Key_Backtab);
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(describe(backward), describe(forward)) << "Shift+Tab walks the same stops back";
+
+        const QString round = describe(forward);
+        EXPECT_EQ(nameOf(forward.constFirst()), QStringLiteral("Language")) << round.toStdString();
+        EXPECT_EQ(nameOf(forward.constLast()), QStringLiteral("Close")) << round.toStdString();
+        int keys = 0;
+        for (QWidget *stop : forward) {
+            EXPECT_TRUE(stop->isVisible()) << round.toStdString();
+            EXPECT_FALSE(qobject_cast<QScrollArea *>(stop) && stop->findChild<QAbstractButton *>())
+                << "a scroll area holding controls is no stop of its own: " << round.toStdString();
+            keys += qobject_cast<settings::LayerMap *>(stop->parentWidget()) ? 1 : 0;
+        }
+        EXPECT_EQ(keys, section == SettingsNav::presets ? 1 : 0) << "the key map is one stop: " << round.toStdString();
+        m_window.reset();
+    }
 }
 
 TEST_F(SettingsEditsWindowTest, Screenshots)
