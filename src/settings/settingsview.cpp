@@ -4,6 +4,7 @@
 #include "design/containers.h"
 #include "design/controls.h"
 #include "design/drawing.h"
+#include "design/keyboardfocus.h"
 #include "design/logomark.h"
 #include "design/motion.h"
 #include "design/palette.h"
@@ -224,16 +225,9 @@ void SettingsView::showSection()
 
 bool SettingsView::focusNextPrevChild(bool next)
 {
-    // What a tab builds joins the focus chain at its end, behind the footer: the footer's buttons go last again.
-    QWidget *tail = window()->previousInFocusChain();
-    while (tail != window() && tail->focusPolicy() == Qt::NoFocus)
-        tail = tail->previousInFocusChain();
-    if (m_close && tail != m_close) {
-        for (QWidget *button : std::initializer_list<QWidget *>{m_discard, m_save, m_close}) {
-            QWidget::setTabOrder(tail, button);
-            tail = button;
-        }
-    }
+    // What a tab builds joins the Tab order behind the footer.
+    if (m_close)
+        keepLastInTabOrder({m_discard, m_save, m_close});
     return QWidget::focusNextPrevChild(next);
 }
 

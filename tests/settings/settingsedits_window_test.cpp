@@ -30,11 +30,11 @@
 #include "settings/settingsstore.h"
 #include "settings/settingswindow.h"
 #include "support/loopbackgateway.h"
+#include "support/tabround.h"
 #include "support/temphome.h"
 #include "support/waitfor.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QDir>
@@ -495,36 +495,6 @@ TEST_F(SettingsEditsWindowTest, TheKeyCardWorksFromTheKeyboardAlone)
 }
 
 
-/// One round of the window's Tab stops from the focused control back to it, pressing `key`; empty when the
-/// round never comes back (the keyboard is caught somewhere).
-QList<QWidget *> tabRound(QWidget *window, Qt::Key key)
-{
-    QList<QWidget *> round;
-    QWidget *start = QApplication::focusWidget();
-    for (int presses = 0; presses < 100; ++presses) {
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, key);
-        QWidget *focus = QApplication::focusWidget();
-        if (focus == start)
-            return round;
-        round.append(focus);
-    }
-    return {};
-}
-
-/// A stop's name as assistive technologies read it.
-QString nameOf(const QWidget *stop)
-{
-    return QAccessible::queryAccessibleInterface(const_cast<QWidget *>(stop))->text(QAccessible::Name);
-}
-
-QString describe(const QList<QWidget *> &round)
-{
-    QStringList names;
-    for (const QWidget *stop : round)
-        names.append(nameOf(stop) + QLatin1Char('(') + QLatin1String(stop->metaObject()->className()) + QLatin1Char(')'));
-    return names.join(QStringLiteral(", "));
-}
-
 TEST_F(SettingsEditsWindowTest, EveryTabIsOneRoundOfStopsFromTheSectionsToTheFooter)
 {
     ASSERT_TRUE(ProvidersConfig::save(ProvidersConfig{{keyedRow("a", "a"), keyedRow("b", "b")}}));
@@ -544,8 +514,8 @@ TEST_F(SettingsEditsWindowTest, EveryTabIsOneRoundOfStopsFromTheSectionsToTheFoo
         EXPECT_EQ(describe(backward), describe(forward)) << "Shift+Tab walks the same stops back";
 
         const QString round = describe(forward);
-        EXPECT_EQ(nameOf(forward.constFirst()), QStringLiteral("Language")) << round.toStdString();
-        EXPECT_EQ(nameOf(forward.constLast()), QStringLiteral("Close")) << round.toStdString();
+        EXPECT_EQ(accessibleNameOf(forward.constFirst()), QStringLiteral("Language")) << round.toStdString();
+        EXPECT_EQ(accessibleNameOf(forward.constLast()), QStringLiteral("Close")) << round.toStdString();
         int keys = 0;
         for (QWidget *stop : forward) {
             EXPECT_TRUE(stop->isVisible()) << round.toStdString();
