@@ -163,6 +163,8 @@ CodeEditor::CodeEditor(qreal height, bool js, QWidget *parent)
     m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_edit->setUndoRedoEnabled(true);
+    // Tab moves on, so the keyboard never stays caught in the editor.
+    m_edit->setTabChangesFocus(true);
     m_edit->viewport()->setAutoFillBackground(false);
     // Text inset: 2 across (the document margin) and 4 down (2 more around the viewport).
     m_edit->document()->setDocumentMargin(2);

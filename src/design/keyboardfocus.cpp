@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <iterator>
+
 namespace design {
 
 namespace {
@@ -174,6 +176,22 @@ void installKeyboardFocus()
 QWidget *focusRing()
 {
     return shared()->ring();
+}
+
+void keepLastInTabOrder(std::initializer_list<QWidget *> last)
+{
+    if (last.size() == 0)
+        return;
+    QWidget *window = (*last.begin())->window();
+    QWidget *tail = window->previousInFocusChain();
+    while (tail != window && tail->focusPolicy() == Qt::NoFocus)
+        tail = tail->previousInFocusChain();
+    if (tail == *std::prev(last.end()))
+        return;
+    for (QWidget *widget : last) {
+        QWidget::setTabOrder(tail, widget);
+        tail = widget;
+    }
 }
 
 } // namespace design

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 class QWidget;
 
 namespace design {
@@ -11,5 +13,9 @@ void installKeyboardFocus();
 
 /// The widget that draws the ring, while one is shown (tests look at it).
 QWidget *focusRing();
+
+/// Puts `last` at the end of their window's Tab order, in their order, unless they are already there. Widgets
+/// built later join the order at its end; a view whose footer must stay last calls this before Tab moves on.
+void keepLastInTabOrder(std::initializer_list<QWidget *> last);
 
 } // namespace design

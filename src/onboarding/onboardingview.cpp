@@ -3,6 +3,7 @@
 #include "connectpage.h"
 #include "design/buttons.h"
 #include "design/drawing.h"
+#include "design/keyboardfocus.h"
 #include "design/motion.h"
 #include "design/palette.h"
 #include "glow.h"
@@ -344,6 +345,13 @@ void OnboardingView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool OnboardingView::focusNextPrevChild(bool next)
+{
+    // A page built later joins the Tab order behind the footer.
+    design::keepLastInTabOrder({m_later, m_back, m_next, m_done});
+    return QWidget::focusNextPrevChild(next);
 }
 
 void OnboardingView::showEvent(QShowEvent *event)

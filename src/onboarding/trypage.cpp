@@ -236,6 +236,7 @@ TryPage::TryPage(SettingsStore &store, Secrets *secrets, bool trusted, std::func
     m_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_box->setFixedHeight(84);
+    m_box->setTabChangesFocus(true); // the keyboard is never caught in the box
     boxMargins->addWidget(m_box);
     m_window = new FakeWindow(Language::pick(QStringLiteral("Scratch"), QStringLiteral("Ô thử")), m_badge, boxHolder,
                               this);

@@ -32,6 +32,7 @@ Sidebar::Sidebar(QWidget *parent) : QWidget(parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    scroll->setFocusPolicy(Qt::NoFocus); // the rows take the focus and are scrolled into view
     auto *list = new QWidget(scroll);
     list->setAutoFillBackground(false);
     m_rows = new QVBoxLayout(list);

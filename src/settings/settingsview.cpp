@@ -4,6 +4,7 @@
 #include "design/containers.h"
 #include "design/controls.h"
 #include "design/drawing.h"
+#include "design/keyboardfocus.h"
 #include "design/logomark.h"
 #include "design/motion.h"
 #include "design/palette.h"
@@ -199,12 +200,12 @@ QWidget *SettingsView::buildFooter()
     m_save = new PillButton(Language::pick(QStringLiteral("Save"), QStringLiteral("Lưu")), QString(), false, footer);
     connect(m_save, &QAbstractButton::clicked, this, &SettingsView::save);
     row->addWidget(m_save);
-    auto *close = new TextButton(Language::pick(QStringLiteral("Close"), QStringLiteral("Đóng")), footer);
-    connect(close, &QAbstractButton::clicked, this, [this] {
+    m_close = new TextButton(Language::pick(QStringLiteral("Close"), QStringLiteral("Đóng")), footer);
+    connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (m_hooks.close)
             m_hooks.close();
     });
-    row->addWidget(close);
+    row->addWidget(m_close);
     return footer;
 }
 
@@ -220,6 +221,14 @@ void SettingsView::showSection()
     m_contentSlot->addWidget(m_content);
     reveal(m_content, 0, 8);
     m_content->show();
+}
+
+bool SettingsView::focusNextPrevChild(bool next)
+{
+    // What a tab builds joins the Tab order behind the footer.
+    if (m_close)
+        keepLastInTabOrder({m_discard, m_save, m_close});
+    return QWidget::focusNextPrevChild(next);
 }
 
 void SettingsView::refreshFooter()

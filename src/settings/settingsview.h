@@ -51,6 +51,9 @@ signals:
     /// The user chose another interface language; every text of the view was built anew in it.
     void languageChanged();
 
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private:
     /// Builds header, content and footer in the resolved language, replacing what was there.
     void rebuild();
@@ -74,6 +77,7 @@ private:
     QWidget *m_saved = nullptr;
     QWidget *m_savedCheck = nullptr;
     QWidget *m_folder = nullptr;
+    design::TextButton *m_close = nullptr;
     design::TextButton *m_discard = nullptr;
     design::PillButton *m_save = nullptr;
     int m_shownSection = -1;

@@ -8,7 +8,10 @@
 #include "presentation/previewitem.h"
 #include "onboarding/onboardingwindow.h"
 #include "platform/linux/x11windownames.h"
+#include "settings/presets/presetssection.h"
+#include "settings/presets/scriptapicard.h"
 #include "settings/settingsnav.h"
+#include "settings/settingsview.h"
 #include "settings/settingswindow.h"
 
 #include <QAbstractButton>
@@ -75,6 +78,24 @@ public:
     {
         openPopover(section, name);
         return QString();
+    }
+
+    /// Opens the script API card of a script preset, on its reference face when `reading`; answers its name.
+    QString openScriptAPI(bool reading)
+    {
+        openSettings(settings::SettingsNav::presets);
+        settings().view()->findChild<settings::PresetsSection *>()->select(QStringLiteral("amount-in-words"));
+        const QString name = openPopover(settings::SettingsNav::presets, QStringLiteral("API"));
+        // The open card, not one of an earlier popover that has closed and is not yet deleted.
+        settings::ScriptAPICard *card = nullptr;
+        waitFor([&] {
+            for (settings::ScriptAPICard *open : settings().window()->findChildren<settings::ScriptAPICard *>())
+                card = open->isVisible() ? open : card;
+            return card != nullptr;
+        }, deadline);
+        if (card && reading)
+            card->readingLink()->click();
+        return name;
     }
 
     QString openOnboarding(int page)
@@ -155,6 +176,11 @@ QList<WindowCase> windowCases()
         {"settings, Plan tab", [](AccessibilityX11 &t) { return t.openSettings(Nav::plan); }, {}},
         {"test-run popover", [](AccessibilityX11 &t) { return t.openPopover(Nav::presets, tr2("Test", "Chạy thử")); },
          {"push button:" + tr2("Test", "Chạy thử")}, QStringLiteral("named,focusable")},
+        {"script API card", [](AccessibilityX11 &t) { return t.openScriptAPI(false); },
+         {"push button:Copy AI", "push button:" + tr2("Fine, I would rather read it myself", "Thôi, tôi vẫn muốn tự đọc") + " →"},
+         QStringLiteral("named,focusable")},
+        {"script API card, the reference", [](AccessibilityX11 &t) { return t.openScriptAPI(true); },
+         {"push button:Copy AI", "label:Script API", "label:CTX", "label:await fetch(url, opts)"}, QStringLiteral("named,focusable")},
         {"template menu of the Provider tab",
          [](AccessibilityX11 &t) { return t.openMenu(Nav::provider, tr2("Add provider", "Thêm nguồn AI")); },
          {"menu item:*"}, QStringLiteral("named"), QStringLiteral("popup menu")},

@@ -1,12 +1,17 @@
 // The settings window of the application on a real X display with a window manager: the edited mark in the
-// title the desktop shows, the save question answered from the keyboard, and a quit that the user cancels.
+// title the desktop shows, the save question answered from the keyboard, a quit that the user cancels, and a
+// preset and a provider made with the keyboard alone.
 #include "appfixture.h"
 #include "model/presetstore.h"
+#include "providers/providersconfig.h"
+#include "providers/secrets.h"
 #include "settings/settingswindow.h"
 #include "support/xdotool.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
@@ -131,6 +136,113 @@ TEST_F(SettingsX11, QuitWithUnsavedEditsAsksAndCancelKeepsTheApplicationRunning)
 
     EXPECT_EQ(runQuit("Return"), 0);
     EXPECT_FALSE(store().isDirty());
+}
+
+/// Keys pressed on the X display, as a user presses them, waiting until this process has handled them.
+class KeyboardUser {
+public:
+    /// Presses `keys` (xdotool's key names) one after another.
+    static void press(const QStringList &keys)
+    {
+        for (const QString &key : keys) {
+            const int before = handled();
+            xdotoolServingEvents({QStringLiteral("key"), key});
+            ASSERT_TRUE(waitFor([&] { return handled() > before; }, deadline)) << key.toStdString();
+        }
+    }
+    static void type(const QString &text)
+    {
+        xdotoolServingEvents({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+    }
+    /// Presses Tab until the focused control is named `name`; false after a whole round of the window.
+    static bool tabTo(const QString &name)
+    {
+        for (int presses = 0; presses < 100; ++presses) {
+            if (focusName() == name)
+                return true;
+            press({QStringLiteral("Tab")});
+        }
+        return false;
+    }
+    /// The focused control's name, as assistive technologies read it.
+    static QString focusName()
+    {
+        QWidget *focus = QApplication::focusWidget();
+        return focus ? QAccessible::queryAccessibleInterface(focus)->text(QAccessible::Name) : QString();
+    }
+
+private:
+    static int handled() { return counter().count; }
+    struct Counter : QObject {
+        Counter() { qApp->installEventFilter(this); }
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent *>(event)->isAutoRepeat())
+                ++count;
+            return false;
+        }
+        int count = 0;
+    };
+    static Counter &counter()
+    {
+        static Counter counter;
+        return counter;
+    }
+};
+
+TEST_F(SettingsX11, APresetAndAProviderWithItsKeyAreMadeWithTheKeyboardAlone)
+{
+    settings().nav().setSection(settings::SettingsNav::presets);
+    ASSERT_TRUE(openWindow());
+    using User = KeyboardUser;
+
+    // A new preset, named, given a free key on the key map and saved.
+    ASSERT_TRUE(User::tabTo(QStringLiteral("Add preset")));
+    User::press({QStringLiteral("space")});
+    const int count = int(store().presets().size());
+    ASSERT_TRUE(User::tabTo(QStringLiteral("Name")));
+    User::press({QStringLiteral("ctrl+a")});
+    User::type(QStringLiteral("Keyboard only"));
+    ASSERT_TRUE(waitFor([&] { return store().presets().constLast().name == QStringLiteral("Keyboard only"); }, deadline));
+    User::press({QStringLiteral("Tab")});
+    QString key = User::focusName();
+    ASSERT_EQ(key.size(), 1) << "the key map is the next stop";
+    while (QApplication::focusWidget()->accessibleDescription() != QStringLiteral("free")) {
+        User::press({QStringLiteral("Right")});
+        ASSERT_NE(User::focusName(), key) << "the arrows walk the keys";
+        key = User::focusName();
+    }
+    User::press({QStringLiteral("space")});
+    ASSERT_TRUE(waitFor([&] { return store().presets().constLast().chord == key; }, deadline));
+    ASSERT_TRUE(User::tabTo(QStringLiteral("Save")));
+    User::press({QStringLiteral("Return")});
+    ASSERT_TRUE(waitFor([&] { return !store().isDirty(); }, deadline));
+    PresetStore presets;
+    presets.load();
+    ASSERT_EQ(presets.all().size(), count);
+    EXPECT_EQ(presets.all().constLast().name, QStringLiteral("Keyboard only"));
+    EXPECT_EQ(presets.all().constLast().chord, key);
+
+    // To the Provider tab by the tab bar, a row from the "+" menu, its key stored, saved.
+    ASSERT_TRUE(User::tabTo(QStringLiteral("Settings sections")));
+    while (settings().nav().section() != settings::SettingsNav::provider)
+        User::press({QStringLiteral("Right")});
+    ASSERT_TRUE(User::tabTo(QStringLiteral("Add provider")));
+    User::press({QStringLiteral("space")});
+    ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; }, deadline));
+    User::press({QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitFor([&] { return store().providers().providers.size() == 1; }, deadline));
+    ASSERT_TRUE(User::tabTo(QStringLiteral("New key")));
+    User::type(QStringLiteral("sk-typed-by-hand"));
+    User::press({QStringLiteral("Return")});
+    ASSERT_TRUE(User::tabTo(QStringLiteral("Save")));
+    User::press({QStringLiteral("Return")});
+    ASSERT_TRUE(waitFor([&] { return !store().isDirty(); }, deadline));
+    const ProvidersConfig providers = ProvidersConfig::load();
+    ASSERT_EQ(providers.providers.size(), 1u);
+    EXPECT_EQ(providers.providers.front().name, QStringLiteral("OpenAI (ChatGPT)"));
+    ASSERT_TRUE(providers.providers.front().keychainAccount);
+    EXPECT_EQ(Secrets(crypto).key(*providers.providers.front().keychainAccount), QStringLiteral("sk-typed-by-hand"));
 }
 
 } // namespace

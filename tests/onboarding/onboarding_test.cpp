@@ -19,8 +19,10 @@
 #include "providers/secrets.h"
 #include "settings/settingsstore.h"
 #include "support/settingshometest.h"
+#include "support/tabround.h"
 #include "support/waitfor.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -504,6 +506,37 @@ TEST_F(OnboardingTest, EveryControlHasAnAccessibleName)
         open();
         for (const QAbstractButton *button : window()->findChildren<QAbstractButton *>())
             EXPECT_FALSE(button->accessibleName().isEmpty()) << button->text().toStdString();
+        controller.reset();
+    }
+}
+
+TEST_F(OnboardingTest, EveryPageIsOneRoundOfStopsWithTheFooterLast)
+{
+    struct Case {
+        int page;
+        QString firstOfPage;   // the page's first control, before the footer
+        QString last;
+    };
+    const QList<Case> cases{{OnboardingState::start, QString(), QStringLiteral("Next")},
+                            {OnboardingState::role, QStringLiteral("Engineering"), QStringLiteral("Next")},
+                            {OnboardingState::tryIt, QStringLiteral("Scratch"), QStringLiteral("Done")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        UserDefaults::setValue(Key::onboardingResumeStep, c.page);
+        open();
+        window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+        window()->findChild<OnboardingView *>()->setFocus(Qt::TabFocusReason);
+
+        const QList<QWidget *> forward = tabRound(window());
+        ASSERT_FALSE(forward.isEmpty()) << "Tab never came back";
+        QList<QWidget *> backward = tabRound(window(), Qt::Key_Backtab);
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(describe(backward), describe(forward));
+        const std::string round = describe(forward).toStdString();
+        EXPECT_EQ(accessibleNameOf(forward.constLast()), c.last) << round;
+        EXPECT_EQ(accessibleNameOf(forward.constFirst()), c.firstOfPage.isEmpty() ? QStringLiteral("Later") : c.firstOfPage)
+            << round;
         controller.reset();
     }
 }

@@ -3,6 +3,7 @@
 #include "design/appearancecontroller.h"
 #include "design/buttons.h"
 #include "design/containers.h"
+#include "design/controls.h"
 #include "design/motion.h"
 #include "design/palette.h"
 #include "model/config.h"
@@ -17,6 +18,7 @@
 #include "providers/secrets.h"
 #include "settings/modelfield.h"
 #include "settings/plan/gatewaysignin.h"
+#include "settings/presets/layermap.h"
 #include "settings/presets/presetdetail.h"
 #include "settings/presets/presetssection.h"
 #include "settings/presets/processingstage.h"
@@ -28,6 +30,7 @@
 #include "settings/settingswindow.h"
 #include "settings/shortcuts/bindingssection.h"
 #include "support/loopbackgateway.h"
+#include "support/tabround.h"
 #include "support/temphome.h"
 #include "support/waitfor.h"
 
@@ -36,6 +39,7 @@
 #include <QLabel>
 #include <QDir>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -488,6 +492,40 @@ TEST_F(SettingsEditsWindowTest, TheKeyCardWorksFromTheKeyboardAlone)
     QTest::keyClick(detail->keyButtons()->removeButton(), Qt::Key_Space);
     EXPECT_FALSE(m_secrets.key(QStringLiteral("a")));
     EXPECT_EQ(m_secrets.key(QStringLiteral("b")), QStringLiteral("sk-b"));
+}
+
+
+TEST_F(SettingsEditsWindowTest, EveryTabIsOneRoundOfStopsFromTheSectionsToTheFooter)
+{
+    ASSERT_TRUE(ProvidersConfig::save(ProvidersConfig{{keyedRow("a", "a"), keyedRow("b", "b")}}));
+    for (int section = 0; section < SettingsNav::sectionCount; ++section) {
+        SCOPED_TRACE(section);
+        QWidget *window = open(section);
+        ASSERT_TRUE(waitFor([&] { return window->isActiveWindow(); }));
+        // Something in the tab first, as the user leaves it: the footer must still come after the tab.
+        store().addPreset();
+        auto *sections = window->findChild<design::SectionSwitcher *>();
+        sections->setFocus(Qt::TabFocusReason);
+
+        const QList<QWidget *> forward = tabRound(window, Qt::Key_Tab);
+        ASSERT_FALSE(forward.isEmpty()) << "Tab never came back to the section switcher";
+        QList<QWidget *> backward = tabRound(window, Qt::Key_Backtab);
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(describe(backward), describe(forward)) << "Shift+Tab walks the same stops back";
+
+        const QString round = describe(forward);
+        EXPECT_EQ(accessibleNameOf(forward.constFirst()), QStringLiteral("Language")) << round.toStdString();
+        EXPECT_EQ(accessibleNameOf(forward.constLast()), QStringLiteral("Close")) << round.toStdString();
+        int keys = 0;
+        for (QWidget *stop : forward) {
+            EXPECT_TRUE(stop->isVisible()) << round.toStdString();
+            EXPECT_FALSE(qobject_cast<QScrollArea *>(stop) && stop->findChild<QAbstractButton *>())
+                << "a scroll area holding controls is no stop of its own: " << round.toStdString();
+            keys += qobject_cast<settings::LayerMap *>(stop->parentWidget()) ? 1 : 0;
+        }
+        EXPECT_EQ(keys, section == SettingsNav::presets ? 1 : 0) << "the key map is one stop: " << round.toStdString();
+        m_window.reset();
+    }
 }
 
 TEST_F(SettingsEditsWindowTest, Screenshots)

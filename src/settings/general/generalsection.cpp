@@ -79,6 +79,7 @@ GeneralSection::GeneralSection(SettingsStore &store, std::function<void(PreviewP
 
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus); // the controls take the focus and are scrolled into view
     auto *outer = new QWidget;
     auto *centring = new QHBoxLayout(outer);
     centring->setContentsMargins(0, 0, 0, 0);

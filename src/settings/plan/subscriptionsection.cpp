@@ -231,6 +231,7 @@ SubscriptionSection::SubscriptionSection(SettingsStore &store, Subscription &sub
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFocusPolicy(Qt::NoFocus); // the controls take the focus and are scrolled into view
     auto *outer = new QWidget;
     auto *centring = new QHBoxLayout(outer);
     centring->setContentsMargins(0, 0, 0, 0);

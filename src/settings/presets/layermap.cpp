@@ -7,7 +7,10 @@
 #include "model/language.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace settings {
 
@@ -20,12 +23,14 @@ constexpr int rowIndent = 11;
 constexpr int keySpacing = 4;
 
 /// One key of the map: a chrome-less button drawn as its key cap; the edited preset's own key is the chosen one.
+/// The arrow keys go to `onArrow`, and taking the focus to `onFocus`.
 class LayerKey : public QAbstractButton, public ChoiceWidget {
 public:
     LayerKey(const QString &key, QWidget *parent)
         : QAbstractButton(parent)
         , m_cap(new Keycap(key, KeycapState::free, LayerMap::keySize, this))
     {
+        setFocusPolicy(Qt::ClickFocus);
         setText(key);
         setAccessibleName(key);
         setCursor(Qt::PointingHandCursor);
@@ -36,8 +41,29 @@ public:
     bool isChosen() const override { return m_cap->state() == KeycapState::selected; }
     QAccessible::Role choiceRole() const override { return QAccessible::RadioButton; }
 
+    std::function<void(int key)> onArrow;
+    std::function<void()> onFocus;
+
 protected:
     void paintEvent(QPaintEvent *) override {}
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            onArrow(event->key());
+            break;
+        default:
+            QAbstractButton::keyPressEvent(event);
+        }
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        onFocus();
+        QAbstractButton::focusInEvent(event);
+    }
 
 private:
     Keycap *m_cap;
@@ -73,6 +99,8 @@ LayerMap::LayerMap(QWidget *parent)
             const QString key(letter);
             auto *button = new LayerKey(key, this);
             connect(button, &QAbstractButton::clicked, this, [this, key] { click(key); });
+            button->onArrow = [this, key](int arrow) { step(key, arrow); };
+            button->onFocus = [this, key] { setTabStop(key); };
             m_keys.insert(key, button);
             line->addWidget(button, 0, Qt::AlignVCenter);
         }
@@ -115,6 +143,8 @@ QString LayerMap::toolTipOf(const QString &key) const
 void LayerMap::refresh()
 {
     m_drawn = true;
+    if (!isAncestorOf(focusWidget()) || !focusWidget()->hasFocus())
+        setTabStop(m_keys.contains(m_ownKey) ? m_ownKey : QString(QLatin1Char(rows[0][0])));
     for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it) {
         auto *key = static_cast<LayerKey *>(it.value());
         const bool wasChosen = key->isChosen();
@@ -125,6 +155,45 @@ void LayerMap::refresh()
         if (key->isChosen() != wasChosen)
             notifyChosenChanged(*key);
     }
+}
+
+void LayerMap::setTabStop(const QString &key)
+{
+    for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it)
+        it.value()->setFocusPolicy(it.key() == key ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void LayerMap::step(const QString &from, int arrow)
+{
+    int row = 0;
+    while (!QLatin1String(rows[row]).contains(from))
+        ++row;
+    int column = int(QLatin1String(rows[row]).indexOf(from));
+    // Left and right read the rows as one line; up and down keep the column, as far as the row reaches.
+    switch (arrow) {
+    case Qt::Key_Left:
+        if (column > 0)
+            --column;
+        else if (row > 0)
+            column = int(qstrlen(rows[--row])) - 1;
+        break;
+    case Qt::Key_Right:
+        if (column + 1 < int(qstrlen(rows[row])))
+            ++column;
+        else if (row < 2) {
+            column = 0;
+            ++row;
+        }
+        break;
+    case Qt::Key_Up:
+        row = qMax(0, row - 1);
+        break;
+    case Qt::Key_Down:
+        row = qMin(2, row + 1);
+        break;
+    }
+    column = qMin(column, int(qstrlen(rows[row])) - 1);
+    m_keys.value(QString(QLatin1Char(rows[row][column])))->setFocus(Qt::OtherFocusReason);
 }
 
 void LayerMap::click(const QString &key)

@@ -12,7 +12,7 @@ namespace settings {
 /// The on-screen keyboard of the preset editor: the three letter rows, showing which leader keys are free,
 /// which belong to other presets (their names as tooltips) and which is the edited preset's own. Clicking a
 /// free key, or the preset's own, reports it through `picked`; keys of other presets ignore clicks. It changes
-/// nothing itself.
+/// nothing itself. From the keyboard the map is one stop: the arrow keys walk its keys, Space or Return picks one.
 class LayerMap : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +37,10 @@ signals:
 private:
     void refresh();
     void click(const QString &key);
+    /// Makes `key` the map's one stop of the Tab chain.
+    void setTabStop(const QString &key);
+    /// Moves the focus from `from` to the key in the direction of `arrow`.
+    void step(const QString &from, int arrow);
 
     QString m_ownKey;
     QString m_ownName;

@@ -44,6 +44,7 @@ PresetDetail::PresetDetail(SettingsStore &store, SettingsServices services, QWid
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAccessibleName(tr2("Preset", "Lệnh"));
+    setFocusPolicy(Qt::NoFocus); // the controls take the focus and are scrolled into view
     connect(&m_store, &SettingsStore::changed, this, &PresetDetail::refresh);
 }
 

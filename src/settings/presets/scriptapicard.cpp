@@ -10,6 +10,7 @@
 #include "script/scriptrunner.h"
 #include "settings/listpieces.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -207,8 +208,12 @@ void ScriptAPICard::copyPrompt()
 
 void ScriptAPICard::showReference()
 {
-    m_intro->hide();
+    // The link that was pressed goes with the intro: the keyboard goes on at the page's copy button.
+    const bool hadFocus = m_intro->isAncestorOf(QApplication::focusWidget());
     m_reference->show();
+    if (hadFocus)
+        m_referenceCopy->setFocus(Qt::OtherFocusReason);
+    m_intro->hide();
     adjustSize();
     if (QWidget *window = this->window(); window != this)
         window->adjustSize();

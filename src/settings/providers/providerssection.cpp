@@ -78,6 +78,7 @@ ProvidersSection::ProvidersSection(SettingsStore &store, SettingsNav &nav, Setti
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
+    scroll->setFocusPolicy(Qt::NoFocus); // the detail's controls take the focus and are scrolled into view
     auto *detailArea = new QWidget(scroll);
     m_detailColumn = new QVBoxLayout(detailArea);
     m_detailColumn->setContentsMargins(18, 18, 18, 18);

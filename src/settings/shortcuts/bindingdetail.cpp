@@ -71,6 +71,7 @@ BindingDetail::BindingDetail(SettingsStore &store, const QString &bindingId, boo
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFocusPolicy(Qt::NoFocus); // the controls take the focus and are scrolled into view
     auto *content = new QWidget;
     auto *layout = design::column(content, 14);
     layout->setContentsMargins(18, 18, 18, 18);

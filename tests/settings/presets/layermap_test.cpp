@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
+#include <QTest>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -99,6 +101,38 @@ TEST_F(LayerMapTest, AssistiveTechnologiesHearWhichPresetHoldsEachKey)
     map.setInputs("a", {{"J", "Joiner"}}, "Keeper");
     EXPECT_EQ(heard("A"), std::pair(QStringLiteral("Keeper"), true));
     EXPECT_EQ(heard("K"), std::pair(QStringLiteral("free"), false));
+}
+
+TEST_F(LayerMapTest, OneTabStopWhoseArrowKeysWalkTheKeysAndSpacePicks)
+{
+    map.setInputs("s", {{"D", "Other"}}, "Mine");
+    map.show();
+    QApplication::setActiveWindow(&map);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&map));
+    QStringList stops;
+    for (const QChar letter : letters)
+        if (map.keyButton(letter)->focusPolicy() & Qt::TabFocus)
+            stops.append(letter);
+    EXPECT_EQ(stops, QStringList{"S"}) << "the preset's own key is the map's one stop";
+
+    map.keyButton("S")->setFocus(Qt::TabFocusReason);
+    const QList<QPair<Qt::Key, const char *>> steps{
+        {Qt::Key_Right, "D"}, {Qt::Key_Right, "F"}, {Qt::Key_Up, "R"}, {Qt::Key_Left, "E"}, {Qt::Key_Left, "W"},
+        {Qt::Key_Left, "Q"}, {Qt::Key_Left, "Q"}, {Qt::Key_Up, "Q"}, {Qt::Key_Right, "W"}, {Qt::Key_Down, "S"},
+        {Qt::Key_Left, "A"}, {Qt::Key_Left, "P"}, {Qt::Key_Down, "L"}, {Qt::Key_Down, "M"}, {Qt::Key_Right, "M"},
+        {Qt::Key_Down, "M"}, {Qt::Key_Left, "N"}};
+    for (const auto &[arrow, key] : steps) {
+        QTest::keyClick(QApplication::focusWidget(), arrow);
+        ASSERT_TRUE(map.keyButton(key)->hasFocus()) << arrow << " " << key;
+        EXPECT_TRUE(map.keyButton(key)->focusPolicy() & Qt::TabFocus) << "Tab comes back to the key last visited";
+    }
+    QSignalSpy picked(&map, &LayerMap::picked);
+    QTest::keyClick(map.keyButton("N"), Qt::Key_Space);
+    EXPECT_EQ(picked.value(0).value(0).toString(), QStringLiteral("N"));
+    // Another preset's key is walked over, read with its holder, and not taken.
+    map.keyButton("D")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(map.keyButton("D"), Qt::Key_Space);
+    EXPECT_EQ(picked.size(), 1);
 }
 
 TEST_F(LayerMapTest, VietnameseTexts)

@@ -1,7 +1,9 @@
 // The Presets tab inside the settings window: screenshots in light and dark, English and Vietnamese.
 #include "design/appearancecontroller.h"
 #include "design/containers.h"
+#include "design/keyboardfocus.h"
 #include "design/motion.h"
+#include "model/chordkeys.h"
 #include "model/language.h"
 #include "model/presetstore.h"
 #include "platform/fake/fakedesktopappearance.h"
@@ -16,6 +18,7 @@
 #include "support/temphome.h"
 #include "support/waitfor.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -33,6 +36,7 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
+        design::installKeyboardFocus();
         design::Motion::setReduceMotion(true);
         platform::UserDefaults::setValue(platform::DefaultsKey::showAdvanced, true);
     }
@@ -93,6 +97,14 @@ TEST_F(PresetsTabWindowTest, Screenshots)
             tab->detail()->ensureWidgetVisible(map);
             QTest::mouseMove(map->keyButton(QStringLiteral("K")));
             shoot(QStringLiteral("keymap"));
+            // Reached from the keyboard: the ring marks the key the arrows moved to.
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            QAbstractButton *own = map->keyButton(ChordKeys::key(presets[0].chord));
+            own->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(own, Qt::Key_Right);
+            ASSERT_NE(design::focusRing(), nullptr);
+            shoot(QStringLiteral("keymap-focus"));
         }
     }
 }

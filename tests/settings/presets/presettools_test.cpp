@@ -2,6 +2,7 @@
 #include "design/appearancecontroller.h"
 #include "design/codeeditor.h"
 #include "design/containers.h"
+#include "design/keyboardfocus.h"
 #include "design/motion.h"
 #include "design/popover.h"
 #include "model/language.h"
@@ -26,9 +27,13 @@
 #include "support/temphome.h"
 #include "support/waitfor.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -296,6 +301,35 @@ TEST_F(PresetToolsTest, APICardCopiesThePromptExactly)
         apiCard.readingLink()->click();
         EXPECT_TRUE(apiCard.isReading());
     }
+}
+
+TEST_F(PresetToolsTest, TheAPICardIsReadFromTheKeyboard)
+{
+    design::installKeyboardFocus();
+    platform::FakeClipboard clipboard;
+    QWidget window;
+    window.resize(700, 200);
+    auto *anchor = new QPushButton(QStringLiteral("API"), &window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QPointer<design::Popover> popover = design::Popover::open(anchor, new ScriptAPICard(&clipboard));
+    auto *card = static_cast<ScriptAPICard *>(popover->content());
+    ASSERT_TRUE(waitFor([&] { return card->introCopyButton()->hasFocus(); }));
+
+    QTest::keyClick(card->introCopyButton(), Qt::Key_Tab);
+    ASSERT_TRUE(card->readingLink()->hasFocus());
+    QTest::keyClick(card->readingLink(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return card->isReading(); }));
+    EXPECT_TRUE(card->referenceCopyButton()->hasFocus()) << "the keyboard goes on in the page";
+    // Then to the page itself, which the arrow keys scroll.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto *page = qobject_cast<QScrollArea *>(QApplication::focusWidget());
+    ASSERT_NE(page, nullptr);
+    QTest::keyClick(page, Qt::Key_PageDown);
+    EXPECT_GT(page->verticalScrollBar()->value(), 0);
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return popover.isNull(); }));
 }
 
 class ModelPickerTest : public PresetToolsTest {
