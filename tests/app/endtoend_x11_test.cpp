@@ -19,6 +19,7 @@
 #include "settings/providers/providerdetail.h"
 #include "settings/providers/providerssection.h"
 #include "settings/settingswindow.h"
+#include "support/hudlog.h"
 #include "support/temphome.h"
 #include "support/waitfor.h"
 #include "support/xdotool.h"
@@ -267,20 +268,11 @@ protected:
     }
 
     QString hudLog() const { return path(QStringLiteral("hud.log")); }
-    QStringList hudLines() const { return QString::fromUtf8(readFile(hudLog())).split(QLatin1Char('\n')); }
-    /// Waits for a HUD message with this title (and this subtitle, when given) after the first `skip` lines.
+    QStringList hudLines() const { return ::hudLines(hudLog()); }
+    /// Waits for a HUD message with this title (and this subtitle, when given).
     bool waitForHud(const QString &title, const std::optional<QString> &subtitle = std::nullopt)
     {
-        return waitFor(
-            [&] {
-                for (const QString &line : hudLines()) {
-                    if (line.section(QLatin1Char('\t'), 0, 0) == title
-                        && (!subtitle || line.section(QLatin1Char('\t'), 1) == *subtitle))
-                        return true;
-                }
-                return false;
-            },
-            deadline);
+        return ::waitForHud(hudLog(), title, subtitle, deadline);
     }
     /// Arms the leader with a double tap and waits for its hint, then presses the preset's key.
     bool runPreset(const QString &modifier, const QString &key, const QString &hint = QStringLiteral("Press one key · Esc to cancel"))

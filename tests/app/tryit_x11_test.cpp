@@ -7,6 +7,7 @@
 #include "providers/fakeaiserver.h"
 #include "providers/loopbackprovider.h"
 #include "settings/settingsstore.h"
+#include "support/hudlog.h"
 #include "support/temphome.h"
 #include "support/waitfor.h"
 
@@ -46,6 +47,8 @@ protected:
         return stored.isValid() ? std::optional<int>(stored.toInt()) : std::nullopt;
     }
 
+    QString hudLog() const { return path(QStringLiteral("hud.log")); }
+
     FakeAiServer server;
 };
 
@@ -68,6 +71,7 @@ TEST_F(TryItX11, TheShownKeysRunAPresetOnTheBoxAndDoneFinishes)
     platform::UserDefaults::setValue(platform::DefaultsKey::onboardingResumeStep, int(onboarding::OnboardingState::tryIt));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("TAVRENIX_HUD_LOG"), hudLog());
     ChildProcess app(QStringLiteral(TVX_APP), {}, environment);
     QString window;
     ASSERT_TRUE(waitFor([&] {
@@ -79,14 +83,18 @@ TEST_F(TryItX11, TheShownKeysRunAPresetOnTheBoxAndDoneFinishes)
     QTest::qWait(1500);
     xdotool({"key", "ctrl+a"});
     xdotool({"key", "--delay", "80", "Alt_L", "Alt_L"});
-    QTest::qWait(300);
+    ASSERT_TRUE(waitForHud(hudLog(), QStringLiteral("Tavrenix"), QStringLiteral("Press one key · Esc to cancel"), deadline))
+        << hudLines(hudLog()).join('\n').toStdString();
     xdotool({"key", presetKey});
     ASSERT_TRUE(waitFor([&] { return server.count(completions) == 1; }, deadline)) << "the preset did not run";
     const QJsonArray messages = server.requests().last().json().value("messages").toArray();
     EXPECT_TRUE(messages.last().toObject().value("content").toString().contains(sample));
 
-    // The answer replaces the sentence and the page shows its proof.
-    QTest::qWait(3000);
+    // The answer replaces the sentence and the page shows its proof; its motion comes to rest before the shot.
+    ASSERT_TRUE(waitForHud(hudLog(), route->preset.name, QStringLiteral("Hey, please send me the file when you're done."),
+                           deadline))
+        << hudLines(hudLog()).join('\n').toStdString();
+    QTest::qWait(1500);
     const QDir folder(QStringLiteral(TVX_SCREENSHOTS));
     QDir().mkpath(folder.path());
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(window.toULongLong()).save(folder.filePath("x11-tryit-proved.png")));

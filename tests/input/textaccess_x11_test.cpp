@@ -120,6 +120,13 @@ protected:
         return app && app->pid == pid ? input::CapabilityStore(store.url()).get(app->bundleID) : std::nullopt;
     }
 
+    /// Waits until a focus snapshot finds the field in front: a starting application shows its accessible
+    /// tree a while after its window, and on a busy machine answers slower than the snapshot waits at first.
+    bool waitForAccessibleField()
+    {
+        return waitFor([&] { return TextAccess::snapshotFocus(services).element != nullptr; }, deadline);
+    }
+
     /// Reads the selection of the window in front and writes `result` over it, as a request does.
     std::pair<std::optional<CaptureMethod>, std::optional<CaptureMethod>> readAndReplace(const QString &expected,
                                                                                           const QString &result)
@@ -153,6 +160,7 @@ TEST_F(TextAccessX11Test, Gtk3FieldIsReadAndReplacedThroughAccessibility)
 {
     auto client = gtkClient(QStringLiteral("tvx gtk field"), QStringLiteral("Grüße 👍 from GTK"), 8, 12);
     ASSERT_TRUE(client.activate());
+    ASSERT_TRUE(waitForAccessibleField());
     const auto [read, written] = readAndReplace(QStringLiteral("from"), QStringLiteral("aus 🌍"));
     EXPECT_EQ(read, CaptureMethod::accessibility);
     EXPECT_EQ(written, CaptureMethod::accessibility);
@@ -170,6 +178,7 @@ TEST_F(TextAccessX11Test, ReplacingAWholeGtkFieldGoesStraightFromTheOldTextToThe
 {
     auto client = gtkClient(QStringLiteral("tvx gtk whole field"), QStringLiteral("draft"), 0, 5);
     ASSERT_TRUE(client.activate());
+    ASSERT_TRUE(waitForAccessibleField());
     const qsizetype before = client.lines().size();
     const auto [read, written] = readAndReplace(QStringLiteral("draft"), QStringLiteral("final text"));
     EXPECT_EQ(written, CaptureMethod::accessibility);
@@ -188,6 +197,7 @@ TEST_F(TextAccessX11Test, AGtkFieldThatKeepsOnlyTheStartOfTheResultIsToldSoAndNo
 {
     auto client = gtkClient(QStringLiteral("tvx gtk short field"), QStringLiteral("👍 a draft"), 4, 9, environment(), 12);
     ASSERT_TRUE(client.activate());
+    ASSERT_TRUE(waitForAccessibleField());
     const auto focus = TextAccess::snapshotFocus(services);
     const auto capture = onPipeline([&] { return TextAccess::readSelection(services, focus, false, diagnostics); });
     ASSERT_TRUE(capture);
@@ -211,6 +221,7 @@ TEST_F(TextAccessX11Test, Qt6FieldWithAnEmojiBeforeTheSelectionIsReadAndReplaced
                        QStringLiteral("14")},
                       environment());
     ASSERT_TRUE(client.activate());
+    ASSERT_TRUE(waitForAccessibleField());
     const auto [read, written] = readAndReplace(QStringLiteral("world"), QStringLiteral("wide 🌍"));
     EXPECT_EQ(read, CaptureMethod::accessibility);
     EXPECT_EQ(written, CaptureMethod::accessibility);
@@ -292,6 +303,7 @@ TEST_F(TextAccessX11Test, FocusSnapshotOfAStoppedApplicationReturnsWithinItsTime
     auto client = gtkClient(QStringLiteral("tvx-stopped"), QStringLiteral("hello there"), 0, 5);
     ASSERT_TRUE(client.activate());
     ASSERT_TRUE(waitFor([&] { return frontmost.frontmost().value_or(platform::RunningApp{}).pid == client.pid(); }, deadline));
+    ASSERT_TRUE(waitForAccessibleField());
     ASSERT_EQ(::kill(pid_t(client.pid()), SIGSTOP), 0);
     const auto resume = qScopeGuard([&] { ::kill(pid_t(client.pid()), SIGCONT); });
     QElapsedTimer timer;

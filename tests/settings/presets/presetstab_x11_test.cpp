@@ -85,7 +85,7 @@ TEST_F(PresetsTabX11, APresetMadeInTheTabReplacesTheSelection)
         window.show(settings::SettingsNav::presets);
         auto *tab = window.window()->findChild<settings::PresetsSection *>();
         ASSERT_NE(tab, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window(), deadlineMs));
 
         click(tab->addButton());
         settings::PresetDetail &detail = *tab->detail();
