@@ -9,6 +9,16 @@ JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, doub
                                                    JSShouldTerminateCallback callback, void *userData);
 }
 
+#ifdef __SANITIZE_ADDRESS__
+// Checked builds only. The engine's code keeps no frame pointers, so the fast unwinder ends an allocation's
+// stack at the engine's first frame; the full one records whole stacks, for leak suppressions to name the
+// engine's own functions rather than its whole module.
+extern "C" const char *__asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+#endif
+
 namespace jsc {
 
 String::String(const QString &text)

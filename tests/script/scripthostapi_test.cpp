@@ -1,7 +1,10 @@
 #include "scripttest.h"
 
 #include "script/scriptfiles.h"
+#include "script/scripthelper.h"
+#include "script/scriptprotocol.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -11,6 +14,7 @@
 #include <QTcpSocket>
 
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +114,71 @@ public:
 
 private:
     QProcess m_program;
+};
+
+/// A script helper driven directly, over the socket that is its standard input and output, as the tray does.
+/// The main thread's event loop keeps turning while it waits for answers, for loopback servers on it.
+class DrivenHelper {
+public:
+    DrivenHelper()
+    {
+        int ends[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        m_socket = ends[0];
+        m_process.setChildProcessModifier([child = ends[1]] {
+            dup2(child, STDIN_FILENO);
+            dup2(child, STDOUT_FILENO);
+        });
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(script::ScriptHelper::program(), {});
+        close(ends[1]);
+        EXPECT_TRUE(m_process.waitForStarted());
+    }
+    ~DrivenHelper()
+    {
+        closeInput();
+        if (!m_process.waitForFinished(120000))
+            m_process.kill();
+    }
+
+    /// The outcome of one run, once the helper has let go of it.
+    Result<QString> run(const script::ScriptProtocol::Request &request)
+    {
+        if (!script::ScriptProtocol::write(m_socket, script::ScriptProtocol::run(request)))
+            return Result<QString>::failure(QStringLiteral("driving the helper: not sent"));
+        const QDeadlineTimer deadline(std::chrono::seconds(120));
+        Result<QString> outcome = Result<QString>::failure(QStringLiteral("driving the helper: no outcome"));
+        while (!deadline.hasExpired()) {
+            bool waiting = false;
+            const std::optional<QJsonObject> message =
+                script::ScriptProtocol::read(m_socket, m_reader, std::chrono::milliseconds(10), &waiting);
+            if (waiting) {
+                QCoreApplication::processEvents();
+                continue;
+            }
+            if (!message)
+                return Result<QString>::failure(QStringLiteral("driving the helper: it ended"));
+            const QString type = script::ScriptProtocol::typeOf(*message);
+            if (type == QLatin1String("done"))
+                outcome = script::ScriptProtocol::resultFrom(*message);
+            else if (type == QLatin1String("ready"))
+                return outcome;
+        }
+        return Result<QString>::failure(QStringLiteral("driving the helper: no answer"));
+    }
+
+    /// Closes the helper's input, as a tray that goes away does.
+    void closeInput()
+    {
+        if (m_socket >= 0)
+            close(std::exchange(m_socket, -1));
+    }
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+    int m_socket = -1;
+    platform::FramedJson::Reader m_reader;
 };
 
 } // namespace
@@ -363,4 +432,52 @@ TEST(ScriptFilesTest, TildeNamesTheHomeOfTheCurrentOrAnyUser)
     };
     for (const Case &c : cases)
         EXPECT_EQ(script::files::expandTilde(c.path), c.expanded) << c.path.toStdString();
+}
+
+TEST_F(ScriptHostTest, AHelperEndsCleanlyWhenTheTrayGoesAfterItsRuns)
+{
+    // Between runs a helper ends as any program does once its input closes; in a checked build anything its
+    // runs left allocated then turns its exit status into a failure.
+    const QByteArray big(32 * 1024 * 1024 + 1, 'a');
+    LoopbackHttpServer server([&](const LoopbackHttpServer::Request &request) {
+        return LoopbackHttpServer::response(200, "text/plain", request.path == "/big" ? big : QByteArray("small"));
+    });
+    struct Case {
+        const char *what;
+        QString source;
+        QString outcome;
+    };
+    const Case cases[] = {
+        {"a plain result", "function process(input) { return input.length > 0 ? 'plain' : ''; }", "plain"},
+        {"timers", R"(async function process() {
+  await new Promise(resolve => setTimeout(resolve, 1));
+  const id = setInterval(() => {}, 5);
+  clearInterval(id);
+  return 'timers';
+})",
+         "timers"},
+        {"fetches", R"(async function process(base) {
+  const small = await (await fetch(base + '/small')).text();
+  try { await fetch(base + '/big'); return 'no limit'; } catch (e) { return small + ', ' + e.message; }
+})",
+         "small, fetch: the response is larger than 32 MiB"},
+        {"files and the console", R"(function process(input, ctx) {
+  fs.write('~/note.txt', ctx.getPreset());
+  console.log(fs.read('~/note.txt'));
+  return fs.list('~').includes('note.txt') ? 'files' : 'no file';
+})",
+         "files"},
+        {"a thrown error", "function process() { throw new Error('thrown'); }", "error: thrown (line 1)"},
+    };
+    DrivenHelper helper;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(outcomeText(helper.run(
+                      {c.source, server.base(), env(), home(), path("lib.js"), Language::english, 60s, 60s, 30s})),
+                  c.outcome);
+    }
+    helper.closeInput();
+    ASSERT_TRUE(helper.process().waitForFinished(120000));
+    EXPECT_EQ(helper.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.process().exitCode(), 0);
 }

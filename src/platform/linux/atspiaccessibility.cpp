@@ -289,8 +289,10 @@ Access<std::pair<int, int>> selectionOf(AtspiText *text)
         return errorFrom(error);
     if (count > 0) {
         AtspiRange *range = atspi_text_get_selection(text, 0, &error);
-        if (error)
+        if (error || !range) {
+            g_free(range); // allocated even when the call failed
             return errorFrom(error);
+        }
         const std::pair<int, int> offsets{std::min(range->start_offset, range->end_offset),
                                           std::max(range->start_offset, range->end_offset)};
         g_free(range);
