@@ -531,8 +531,9 @@ TEST_F(SettingsWindowTest, NoTabSpeaksAnotherSystemOrTheCode)
             }
             for (const QString &text : texts) {
                 EXPECT_FALSE(foreign.match(text).hasMatch()) << section << ": " << text.toStdString();
-                if (language == Language::vietnamese)
+                if (language == Language::vietnamese) {
                     EXPECT_FALSE(english.match(text).hasMatch()) << section << ": " << text.toStdString();
+                }
             }
         }
     }
