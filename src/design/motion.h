@@ -3,12 +3,14 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QGraphicsEffect>
+#include <QImage>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -87,6 +89,23 @@ struct Pose {
     static Pose mix(const Pose &from, const Pose &to, qreal t);
 };
 
+/// Blurs of one image, kept while the image stays the same: a fade asks for a new radius every frame, but radii
+/// that come to the same box passes give the same pixels, so a fade blurs a few times instead of every frame.
+class BlurCache {
+public:
+    /// The same pixels as `blurred(image, radius)`.
+    QImage blurred(const QImage &image, qreal radius);
+
+private:
+    struct Entry {
+        int pad;
+        int box;
+        QImage image;
+    };
+    QImage m_source;
+    std::vector<Entry> m_entries;
+};
+
 /// The one effect behind every motion of the design system. A widget carries it only while it is not at rest,
 /// since an effect makes Qt render the widget through an off-screen pixmap.
 class MotionEffect : public QGraphicsEffect {
@@ -102,6 +121,8 @@ protected:
 
 private:
     Pose m_pose;
+    BlurCache m_soft;
+    BlurCache m_glow;
 };
 
 /// Draws `widget` in `pose` through `effect`, made on first need and taken away again once the pose is the
