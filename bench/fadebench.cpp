@@ -42,6 +42,7 @@ int main(int argc, char **argv)
             effect->setPose(design::Pose::mix(hidden, design::Pose(), in ? t : 1 - t));
             view.grab();
         }
+        effect->rest(); // as the motion does once it settles
     };
     std::vector<double> times;
     for (int fade = 0; fade <= fades; ++fade) {

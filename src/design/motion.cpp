@@ -180,6 +180,12 @@ void MotionEffect::setPose(const Pose &pose)
     update();
 }
 
+void MotionEffect::rest()
+{
+    m_soft.clear();
+    m_glow.clear();
+}
+
 QRectF MotionEffect::boundingRectFor(const QRectF &rect) const
 {
     qreal margin = m_pose.blur + qMax(qAbs(m_pose.offset.x()), qAbs(m_pose.offset.y()));
@@ -316,16 +322,19 @@ QImage BlurCache::blurred(const QImage &image, qreal radius)
     const BlurKernel kernel = kernelFor(image, radius);
     if (kernel.pad == 0)
         return image;
-    if (image != m_source || image.devicePixelRatio() != m_source.devicePixelRatio()) {
+    if (kernel.pad != m_pad || kernel.box != m_box || image != m_source
+        || image.devicePixelRatio() != m_source.devicePixelRatio()) {
         m_source = image;
-        m_entries.clear();
+        m_pad = kernel.pad;
+        m_box = kernel.box;
+        m_blurred = blurredBy(image, kernel);
     }
-    for (const Entry &entry : m_entries) {
-        if (entry.pad == kernel.pad && entry.box == kernel.box)
-            return entry.image;
-    }
-    m_entries.push_back({kernel.pad, kernel.box, blurredBy(image, kernel)});
-    return m_entries.back().image;
+    return m_blurred;
+}
+
+void BlurCache::clear()
+{
+    *this = BlurCache();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -360,6 +369,8 @@ WidgetMotion::WidgetMotion(QWidget *widget) : QObject(widget), m_widget(widget)
     connect(&m_progress, &SpringValue::valueChanged, this, &WidgetMotion::apply);
     connect(&m_progress, &SpringValue::settled, this, [this] {
         apply();
+        if (m_effect)
+            m_effect->rest();
         if (auto done = std::exchange(m_done, {}))
             done();
     });
