@@ -80,28 +80,29 @@ echo "== The main road: key to replaced text, median of 6 runs each, against typ
   "$build/bench/tvx_bench_mainroad" 2>/dev/null | grep -E 'floor|first|later' | tee "$work/mainroad.txt"
 
 # road NAME: the milliseconds of one main-road figure.
-road() { awk -v n="$1" 'index($0, n) == 1 { split(substr($0, 41), f, " "); print f[1] }' "$work/mainroad.txt"; }
+road() { awk -v n="$1" 'index($0, n) == 1 && match($0, /[0-9.]+ ms/) { print substr($0, RSTART, RLENGTH - 3) }' "$work/mainroad.txt"; }
 echo
 echo "== Summary: each figure against its goal, all from this run"
-printf '%-44s %10s %10s %7s %9s %4s\n' figure ours baseline ratio goal met
+printf '%-66s %10s %10s %7s %9s %4s\n' figure ours baseline ratio goal met
 # row FIGURE OURS BASELINE RATIO GOAL [MEASURED]: met when MEASURED (the ratio unless given) is within GOAL.
 row() {
   local measured=${6:-$4} limit=${5#<= }
-  printf '%-44s %10s %10s %7s %9s %4s\n' "$1" "$2" "$3" "$4" "$5" \
-    "$(awk -v m="${measured%% *}" -v l="${limit%%[x ]*}" 'BEGIN { print (m != "" && m + 0 <= l + 0) ? "yes" : "no" }')"
+  printf '%-66s %10s %10s %7s %9s %4s\n' "$1" "$2" "$3" "$4" "$5" \
+    "$(awk -v m="${measured%% *}" -v l="${limit%%[x ]*}" 'BEGIN { print (m ~ /^[0-9.]+/ && m + 0 <= l + 0) ? "yes" : "no" }')"
 }
-over() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b }'; }
+# over A B: A / B as a ratio, or "-" without a baseline to divide by.
+over() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "-" }'; }
 floor=$(road "typing floor")
 for figure in "accessibility, later runs:2" "accessibility, first run in an application:2" \
               "clipboard, later runs:3" "clipboard, first run:3"; do
   name=${figure%:*}
   ours=$(road "$name")
-  row "key to replaced text, $name" "$ours ms" "$floor ms" "$(over "$ours" "$floor")x" "<= ${figure##*:}x"
+  row "key to replaced text, $name" "$ours ms" "$floor ms" "$(over "$ours" "$floor")" "<= ${figure##*:}x"
 done
-row "exec to tray icon" "$(column 2 tavrenix) ms" "$(column 2 tvx_bench_minimal_tray) ms" "$(ratio 1)x" "<= 1.5x"
-row "idle RSS" "$(column 3 tavrenix) KB" "$(column 3 tvx_bench_minimal_tray) KB" "$(ratio 2)x" "<= 1.5x"
-row "idle PSS" "$(column 4 tavrenix) KB" "$(column 4 tvx_bench_minimal_tray) KB" "$(ratio 3)x" "<= 2x"
+row "exec to tray icon" "$(column 2 tavrenix) ms" "$(column 2 tvx_bench_minimal_tray) ms" "$(over "$(ratio 1)" 1)" "<= 1.5x"
+row "idle RSS" "$(column 3 tavrenix) KB" "$(column 3 tvx_bench_minimal_tray) KB" "$(over "$(ratio 2)" 1)" "<= 1.5x"
+row "idle PSS" "$(column 4 tavrenix) KB" "$(column 4 tvx_bench_minimal_tray) KB" "$(over "$(ratio 3)" 1)" "<= 2x"
 # The per-key goal is a time of its own, not a ratio.
 cpu=$(column 7 tavrenix)
 row "app CPU per typed key ($(column 8 tavrenix) switches)" "$cpu µs" "$(column 7 tvx_bench_minimal_tray) µs" \
-  "$(over "$cpu" "$(column 7 tvx_bench_minimal_tray)")x" "<= 30 µs" "$cpu"
+  "$(over "$cpu" "$(column 7 tvx_bench_minimal_tray)")" "<= 30 µs" "$cpu"
