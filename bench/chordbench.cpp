@@ -1,4 +1,4 @@
-// The synthetic copy and paste against real editors: a GTK 3 field and a Qt 6 field, each RUNS times, through
+// The synthetic copy and paste chords against real editors: a GTK 3 field and a Qt 6 field, each RUNS times, through
 // the product's own clipboard read and clipboard write. Prints per editor how many copies and pastes landed
 // and the median milliseconds of each: from the start of the read to the copied text, and from the start of
 // the write to the pasted text in the field.

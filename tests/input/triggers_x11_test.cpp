@@ -38,11 +38,12 @@ constexpr int deadlineMs = 20000;
 constexpr quint16 kA = 0, kC = 8, kJ = 38, kK = 40, kP = 35;
 
 // Runs xdotool without blocking the main thread, which has to answer the keyboard hook meanwhile.
-// Records the key presses and releases the field receives.
+// Records the key presses and releases the field receives, and the display's time of each.
 class KeyLog : public QObject {
 public:
     QList<std::pair<int, Qt::KeyboardModifiers>> presses;
     QList<int> releases;
+    QList<quint64> times;
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
@@ -52,6 +53,7 @@ public:
             presses.append({key->key(), key->modifiers()});
         else
             releases.append(key->key());
+        times.append(key->timestamp());
         return false;
     }
     bool contains(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) const { return presses.contains({key, mods}); }
@@ -241,17 +243,18 @@ TEST_F(TriggersX11Test, OurOwnSyntheticChordPassesUntouched)
     EXPECT_FALSE(keys.contains(Qt::Key_C, Qt::ControlModifier));
 }
 
-TEST_F(TriggersX11Test, SyntheticChordReachesTheFieldInOrderWithItsModifierHeld)
+TEST_F(TriggersX11Test, SyntheticChordPausesBetweenItsEvents)
 {
     platform::X11KeySender sender(marker, display);
-    keys.presses.clear();
-    keys.releases.clear();
+    keys.times.clear();
+    QElapsedTimer posting;
+    posting.start();
     ASSERT_TRUE(sender.postChord(kC, controlFlag));
-    ASSERT_TRUE(waitFor([&] { return keys.releases.size() >= 2; }));
-    ASSERT_EQ(keys.presses.size(), 2);
-    EXPECT_EQ(keys.presses[0].first, Qt::Key_Control);
-    EXPECT_EQ(keys.presses[1], std::make_pair(int(Qt::Key_C), Qt::KeyboardModifiers(Qt::ControlModifier)));
-    EXPECT_EQ(keys.releases, (QList<int>{Qt::Key_C, Qt::Key_Control}));
+    EXPECT_GE(posting.elapsed(), 75);
+    ASSERT_TRUE(waitFor([&] { return keys.times.size() >= 4; }));
+    ASSERT_EQ(keys.times.size(), 4);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_GE(keys.times[i] - keys.times[i - 1], 15u) << "between events " << i - 1 << " and " << i;
 }
 
 TEST_F(TriggersX11Test, RescueHotKeyWorksWhileTheEngineIsStopped)

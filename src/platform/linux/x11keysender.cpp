@@ -8,10 +8,16 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace platform {
 namespace {
+
+// The pauses after each event of a chord, and after the last one.
+constexpr std::chrono::milliseconds stepPause{15};
+constexpr std::chrono::milliseconds finalPause{30};
 
 // The left-hand key of each modifier flag, as macOS key codes.
 constexpr std::pair<quint64, quint16> modifierKeys[] = {
@@ -50,26 +56,28 @@ bool X11KeySender::postChord(quint16 keyCode, quint64 modifierFlags)
     if (!m_connection.display() || !m_hasXTest)
         return false;
     Display *display = m_connection.display();
-    // Each event reaches the display before the next is sent, so the application receives them in this
-    // order with the modifier state each implies; nothing more is needed of timing (measured against GTK
-    // and Qt fields, bench/chordbench.cpp).
+    // Each event reaches the display before the pause after it starts, so applications that poll the
+    // keyboard state see every step.
     bool sent = true;
-    const auto send = [&](unsigned code, bool press) {
-        const auto connectionLock = m_connection.lock();
-        if (m_connection.lost()) {
-            sent = false;
-            return;
+    const auto send = [&](unsigned code, bool press, std::chrono::milliseconds pause) {
+        {
+            const auto connectionLock = m_connection.lock();
+            if (m_connection.lost()) {
+                sent = false;
+                return;
+            }
+            m_marker.expect(code, press);
+            XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
+            XSync(display, False);
         }
-        m_marker.expect(code, press);
-        XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
-        XSync(display, False);
+        std::this_thread::sleep_for(pause);
     };
     for (unsigned code : modifiers)
-        send(code, true);
-    send(*key, true);
-    send(*key, false);
+        send(code, true, stepPause);
+    send(*key, true, stepPause);
+    send(*key, false, stepPause);
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
-        send(*it, false);
+        send(*it, false, std::next(it) == modifiers.rend() ? finalPause : stepPause);
     return sent;
 }
 

@@ -10,8 +10,8 @@ class SyntheticEventMarker;
 class X11Connection;
 
 /// Posts key chords through the XTEST extension on the shared connection, recording every press and
-/// release in the marker first so that the keyboard hook lets them pass. A chord blocks the caller only for
-/// the round trips of its events. Any thread (one lock).
+/// release in the marker first so that the keyboard hook lets them pass. A chord pauses 15 ms after each
+/// event and 30 ms after the last, so it blocks the caller for at least 75 ms. Any thread (one lock).
 class X11KeySender final : public KeySender {
 public:
     /// `postChord` fails when the connection was refused or lacks XTEST.
