@@ -180,6 +180,12 @@ void MotionEffect::setPose(const Pose &pose)
     update();
 }
 
+void MotionEffect::rest()
+{
+    m_soft.clear();
+    m_glow.clear();
+}
+
 QRectF MotionEffect::boundingRectFor(const QRectF &rect) const
 {
     qreal margin = m_pose.blur + qMax(qAbs(m_pose.offset.x()), qAbs(m_pose.offset.y()));
@@ -218,12 +224,12 @@ void MotionEffect::draw(QPainter *painter)
             tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
             tint.fillRect(silhouette.rect(), m_pose.glow);
         }
-        const QImage glow = blurred(silhouette, m_pose.glowRadius);
+        const QImage glow = m_glow.blurred(silhouette, m_pose.glowRadius);
         const qreal pad = (glow.width() - silhouette.width()) / 2.0 / ratio;
         painter->drawImage(QPointF(offset) + m_pose.glowOffset - QPointF(pad, pad), glow);
     }
     if (m_pose.blur >= 0.5) {
-        const QImage soft = blurred(image, m_pose.blur);
+        const QImage soft = m_soft.blurred(image, m_pose.blur);
         const qreal pad = (soft.width() - image.width()) / 2.0 / ratio;
         painter->drawImage(QPointF(offset) - QPointF(pad, pad), soft);
     } else {
@@ -262,15 +268,29 @@ void boxPass(const quint32 *in, quint32 *out, int lines, int count, int stride, 
         }
     }
 }
-} // namespace
 
-QImage blurred(const QImage &image, qreal radius)
+// The box passes of a blur: the transparent border added around the image and the radius of each pass.
+struct BlurKernel {
+    int pad = 0;
+    int box = 0;
+};
+
+// None (a zero pad) below half a device pixel.
+BlurKernel kernelFor(const QImage &image, qreal radius)
 {
-    const qreal ratio = image.devicePixelRatio();
-    const qreal deviceRadius = radius * ratio;
+    const qreal deviceRadius = radius * image.devicePixelRatio();
     if (deviceRadius < 0.5 || image.isNull())
+        return {};
+    // Three box passes approximate a Gaussian of sigma radius / 2.
+    const qreal sigma = deviceRadius / 2;
+    return {qCeil(deviceRadius), qMax(1, qRound((qSqrt(12 * sigma * sigma / 3 + 1) - 1) / 2))};
+}
+
+QImage blurredBy(const QImage &image, BlurKernel kernel)
+{
+    if (kernel.pad == 0)
         return image;
-    const int pad = qCeil(deviceRadius);
+    const int pad = kernel.pad;
     QImage result(image.width() + 2 * pad, image.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);
     {
@@ -279,19 +299,42 @@ QImage blurred(const QImage &image, qreal radius)
         QPainter painter(&result);
         painter.drawImage(pad, pad, plain);
     }
-    // Three box passes approximate a Gaussian of sigma radius / 2.
-    const qreal sigma = deviceRadius / 2;
-    const int boxRadius = qMax(1, qRound((qSqrt(12 * sigma * sigma / 3 + 1) - 1) / 2));
     const int w = result.width();
     const int h = result.height();
     std::vector<quint32> scratch(size_t(w) * size_t(h));
     auto *pixels = reinterpret_cast<quint32 *>(result.bits());
     for (int pass = 0; pass < 3; ++pass) {
-        boxPass(pixels, scratch.data(), h, w, 1, w, boxRadius);
-        boxPass(scratch.data(), pixels, w, h, w, 1, boxRadius);
+        boxPass(pixels, scratch.data(), h, w, 1, w, kernel.box);
+        boxPass(scratch.data(), pixels, w, h, w, 1, kernel.box);
     }
-    result.setDevicePixelRatio(ratio);
+    result.setDevicePixelRatio(image.devicePixelRatio());
     return result;
+}
+} // namespace
+
+QImage blurred(const QImage &image, qreal radius)
+{
+    return blurredBy(image, kernelFor(image, radius));
+}
+
+QImage BlurCache::blurred(const QImage &image, qreal radius)
+{
+    const BlurKernel kernel = kernelFor(image, radius);
+    if (kernel.pad == 0)
+        return image;
+    if (kernel.pad != m_pad || kernel.box != m_box || image != m_source
+        || image.devicePixelRatio() != m_source.devicePixelRatio()) {
+        m_source = image;
+        m_pad = kernel.pad;
+        m_box = kernel.box;
+        m_blurred = blurredBy(image, kernel);
+    }
+    return m_blurred;
+}
+
+void BlurCache::clear()
+{
+    *this = BlurCache();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -326,6 +369,8 @@ WidgetMotion::WidgetMotion(QWidget *widget) : QObject(widget), m_widget(widget)
     connect(&m_progress, &SpringValue::valueChanged, this, &WidgetMotion::apply);
     connect(&m_progress, &SpringValue::settled, this, [this] {
         apply();
+        if (m_effect)
+            m_effect->rest();
         if (auto done = std::exchange(m_done, {}))
             done();
     });

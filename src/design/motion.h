@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QGraphicsEffect>
+#include <QImage>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -87,6 +88,22 @@ struct Pose {
     static Pose mix(const Pose &from, const Pose &to, qreal t);
 };
 
+/// The last blur of an image, kept while the image stays the same: a fade asks for a new radius every frame, but
+/// radii that come to the same box passes give the same pixels, so a fade blurs a few times instead of every frame.
+class BlurCache {
+public:
+    /// The same pixels as `blurred(image, radius)`.
+    QImage blurred(const QImage &image, qreal radius);
+    /// Lets the kept images go.
+    void clear();
+
+private:
+    QImage m_source;
+    int m_pad = 0;
+    int m_box = 0;
+    QImage m_blurred;
+};
+
 /// The one effect behind every motion of the design system. A widget carries it only while it is not at rest,
 /// since an effect makes Qt render the widget through an off-screen pixmap.
 class MotionEffect : public QGraphicsEffect {
@@ -95,6 +112,9 @@ public:
     explicit MotionEffect(QObject *parent = nullptr) : QGraphicsEffect(parent) {}
     void setPose(const Pose &pose);
     const Pose &pose() const { return m_pose; }
+    /// The pose stopped moving: the blurs kept for the frames of a motion are let go (a widget resting in a
+    /// hidden pose keeps its effect).
+    void rest();
     QRectF boundingRectFor(const QRectF &rect) const override;
 
 protected:
@@ -102,6 +122,8 @@ protected:
 
 private:
     Pose m_pose;
+    BlurCache m_soft;
+    BlurCache m_glow;
 };
 
 /// Draws `widget` in `pose` through `effect`, made on first need and taken away again once the pose is the

@@ -88,15 +88,21 @@ OrReason<QString> selectedTextOf(TextAccessServices &services, const platform::E
     return Reason{pick("the selection is empty", "selection rỗng")};
 }
 
+// A change that leaves the clipboard empty is not the application's copy: the notice of our own clearing (an
+// empty clipboard put back after the last request) can arrive after the count was taken.
 bool waitForChange(TextAccessServices &services, quint64 from)
 {
     const QDeadlineTimer deadline(services.timing.clipboardWaitMs);
-    while (!deadline.hasExpired()) {
-        if (services.clipboard.changeCount() != from)
-            return true;
+    for (;;) {
+        if (const quint64 now = services.clipboard.changeCount(); now != from) {
+            if (!services.clipboard.formats().isEmpty())
+                return true;
+            from = now;
+        }
+        if (deadline.hasExpired())
+            return false;
         QThread::msleep(services.timing.pollMs);
     }
-    return services.clipboard.changeCount() != from;
 }
 
 // While the trigger's keys are down the keyboard is ours, and the application shows nothing focused; it

@@ -208,7 +208,9 @@ HUDView::HUDView(HUDState &state, QWidget *parent) : QWidget(parent), m_state(st
     m_streamingBox->setFixedHeight(streamingHeight + 16);
     auto *boxLayout = new QVBoxLayout(m_streamingBox);
     boxLayout->setContentsMargins(8, 8, 8, 8);
-    m_streaming = makeLabel(design::uiFont(11, QFont::Normal, design::FontDesign::monospaced), m_streamingBox);
+    // Monospaced only once streaming (see refresh): most messages never stream, and the face would be loaded
+    // for the hidden label all the same.
+    m_streaming = makeLabel(design::uiFont(11), m_streamingBox);
     m_streaming->setObjectName(QStringLiteral("streaming"));
     m_streaming->setWordWrap(true);
     m_streaming->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -282,6 +284,8 @@ void HUDView::refresh()
     m_subtitle->setVisible(!model.subtitle.isEmpty());
 
     m_streamingBox->setVisible(model.streaming.has_value());
+    if (model.streaming)
+        m_streaming->setFont(design::uiFont(11, QFont::Normal, design::FontDesign::monospaced));
     m_streaming->setText(model.streaming && !model.streaming->isEmpty() ? *model.streaming : QStringLiteral("…"));
     setTextColor(m_streaming, design::Palette::ink.in(this));
 

@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
@@ -543,6 +544,37 @@ TEST_F(DesignTest, SpringsRetargetAndStartLate)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !spring.isMoving(); }, 5000));
     EXPECT_EQ(spring.value(), -10);
     EXPECT_TRUE(Motion::isSettled());
+}
+
+TEST_F(DesignTest, ABlurCacheGivesTheSamePixelsAsAFreshBlurAcrossAFadeAndAChangedImage)
+{
+    const auto card = [](const QColor &color, qreal ratio) {
+        QImage image(40, 24, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.fillRect(8, 6, 20, 10, color);
+        painter.end();
+        image.setDevicePixelRatio(ratio);
+        return image;
+    };
+    const struct {
+        QImage image;
+        const char *what;
+    } steps[] = {
+        {card(Qt::red, 1), "a fade in"},
+        {card(Qt::blue, 1), "the widget repainted"},
+        {card(Qt::blue, 2), "moved to a denser screen"},
+        {card(Qt::red, 1), "back to the first"},
+    };
+    BlurCache cache;
+    for (const auto &step : steps) {
+        for (qreal radius = 6; radius >= 0; radius -= 0.25) {
+            const QImage fresh = blurred(step.image, radius);
+            const QImage cached = cache.blurred(step.image, radius);
+            EXPECT_EQ(cached, fresh) << step.what << ", radius " << radius;
+            EXPECT_EQ(cached.devicePixelRatio(), fresh.devicePixelRatio()) << step.what << ", radius " << radius;
+        }
+    }
 }
 
 TEST_F(DesignTest, EntrancesAndBlurFadesCarryTheEffectOnlyOnTheWay)

@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QThread>
+
+#include <thread>
 
 using input::AppCapabilities;
 using input::AppCapability;
@@ -217,6 +220,26 @@ TEST_F(SelectionTest, SyntheticCopyIsCtrlCAndIsNotSentWhileModifiersAreHeld)
     modifiers.hold(KeyCodes::controlFlag);
     EXPECT_FALSE(read(true));
     EXPECT_EQ(keys.chords(), QStringList{ctrlC});
+}
+
+TEST_F(SelectionTest, ACopyWaitsPastTheLateNoticeOfAClipboardWeCleared)
+{
+    // The user's clipboard was empty, so the last request cleared it; the notice of that comes only after
+    // the chord, and the application's copy after that.
+    clipboard.restore({});
+    services->timing.clipboardWaitMs = 30000;
+    std::thread application;
+    keys.onChord = [&](quint16) {
+        clipboard.restore({});
+        application = std::thread([this] {
+            QThread::msleep(20 * services->timing.pollMs);
+            clipboard.copyFromApp({{{QStringLiteral("text/plain"), QByteArray("copied")}}});
+        });
+    };
+    const auto capture = read(true);
+    application.join();
+    ASSERT_TRUE(capture) << diagnostics.clipboard.toStdString();
+    EXPECT_EQ(capture->text, QStringLiteral("copied"));
 }
 
 TEST_F(SelectionTest, DiagnosticsNameTheApplicationAndTakeTheTime)

@@ -1,3 +1,4 @@
+#include "design/drawing.h"
 #include "design/keycap.h"
 #include "platform/fake/fakesystemsound.h"
 #include "platform/userdefaults.h"
@@ -151,6 +152,7 @@ protected:
 
     HUDState state;
     HUDView view{state};
+    const QFont monospaced = design::uiFont(11, QFont::Normal, design::FontDesign::monospaced);
 };
 
 TEST_F(HUDViewTest, TitleAloneWhenThereIsNothingElse)
@@ -160,6 +162,8 @@ TEST_F(HUDViewTest, TitleAloneWhenThereIsNothingElse)
     EXPECT_FALSE(visible(QStringLiteral("streaming")));
     EXPECT_FALSE(visible(QStringLiteral("rows")));
     EXPECT_FALSE(visible(QStringLiteral("action")));
+    EXPECT_NE(view.findChild<QLabel *>(QStringLiteral("streaming"))->font(), monospaced)
+        << "a message that never streams loads no monospaced face";
 }
 
 TEST_F(HUDViewTest, EmptyStreamingTextShowsAnEllipsisAndTheActionItsArrow)
@@ -170,6 +174,7 @@ TEST_F(HUDViewTest, EmptyStreamingTextShowsAnEllipsisAndTheActionItsArrow)
     state.setModel(model);
     EXPECT_TRUE(visible(QStringLiteral("streaming")));
     EXPECT_EQ(text(QStringLiteral("streaming")), QStringLiteral("…"));
+    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("streaming"))->font(), monospaced);
     EXPECT_EQ(text(QStringLiteral("action")), QStringLiteral("Open Plan ›"));
 }
 
