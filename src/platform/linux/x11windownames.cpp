@@ -38,10 +38,12 @@ std::optional<std::pair<Atom, QByteArray>> readProperty(Display *display, Window
 // of either name property of our windows is answered by writing WM_NAME from _NET_WM_NAME, unless it already
 // says the same (so our own write ends there). Latin-1 titles are STRING, the type every reader knows; others
 // UTF8_STRING, which Xlib's own text-property readers and the common tools decode.
-class WindowNames : public QAbstractNativeEventFilter {
+// A child of the application, so it goes with it.
+class WindowNames : public QObject, public QAbstractNativeEventFilter {
 public:
     explicit WindowNames(Display *display)
-        : m_display(display)
+        : QObject(qApp)
+        , m_display(display)
         , m_utf8(XInternAtom(display, "UTF8_STRING", False))
         , m_netName(XInternAtom(display, "_NET_WM_NAME", False))
     {
@@ -93,7 +95,7 @@ void installX11WindowNames()
         auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
         if (!x11 || !x11->display())
             return false;
-        qApp->installNativeEventFilter(new WindowNames(x11->display())); // lives as long as the application
+        qApp->installNativeEventFilter(new WindowNames(x11->display()));
         return true;
     }();
 }
