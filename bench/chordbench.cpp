@@ -7,6 +7,7 @@
 #include "input/childprocess.h"
 #include "input/clipboardrestore.h"
 #include "input/textaccess.h"
+#include "median.h"
 #include "platform/fake/fakeaccessibility.h"
 #include "platform/linux/qtclipboard.h"
 #include "platform/linux/x11connection.h"
@@ -32,12 +33,6 @@ constexpr std::chrono::milliseconds deadline{20000};
 int runs()
 {
     return qEnvironmentVariableIntValue("CHORD_RUNS") > 0 ? qEnvironmentVariableIntValue("CHORD_RUNS") : 30;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // Runs `work` on a thread of its own, as the pipeline does, while this thread serves the clipboard.

@@ -3,6 +3,7 @@
 // against the typing floor: one character typed by xdotool into the same field. Prints one line per figure.
 // Run by bench/bench.sh under the Xvfb wrapper (--wm --atspi); not a test.
 #include "input/childprocess.h"
+#include "median.h"
 #include "model/language.h"
 #include "model/presetstore.h"
 #include "platform/userdefaults.h"
@@ -25,13 +26,6 @@ namespace {
 constexpr std::chrono::milliseconds deadline{30000};
 constexpr int runs = 6;
 const QString answer = QStringLiteral("Fixed.");
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
-}
 
 class MainRoad : public TempHomeTest {
 protected:
