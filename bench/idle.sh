@@ -20,6 +20,11 @@ switches() {
 measure() {
   local program=$1 home pid start shown=-1 rss pss threads libs cpu0 sw0 cpu1 sw1
   home=$(mktemp -d)
+  # A finished setup (a server of the user's own, which needs no key), so that what is measured is the tray
+  # alone and not the walkthrough that a fresh home opens.
+  mkdir -p "$home/.config/Tavrenix"
+  echo '{"providers": [{"id": "own", "kind": "openai-compatible", "name": "Own server", "enabled": true,
+    "baseURL": "http://127.0.0.1:9/v1", "model": "local"}]}' > "$home/.config/Tavrenix/providers.json"
   start=$(now_ms)
   HOME=$home XDG_CONFIG_HOME=$home/.config "$program" >/dev/null 2>&1 &
   pid=$!

@@ -233,22 +233,31 @@ private:
 
     void run()
     {
+        // Every key wakes this loop, so it asks the system as little as it can: events already read are
+        // handled without touching the socket, and the requests are flushed only when some were made.
         while (!m_stopping && !m_connection->lost()) {
             const bool retrying = applyCommands();
             m_watchdog.heartbeat();
-            if (XPending(m_display) > 0) {
+            if (XEventsQueued(m_display, QueuedAlready) > 0) {
                 XEvent event;
                 XNextEvent(m_display, &event);
                 handle(event);
                 continue;
             }
-            if (m_connection->lost())
-                break;
+            if (std::exchange(m_unflushed, false)) {
+                // Flushing also reads what came meanwhile.
+                XFlush(m_display);
+                continue;
+            }
             pollfd fds[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
             const int heartbeatMs = int(heartbeatInterval.count());
             poll(fds, 2, retrying ? grabRetryMs : m_exclusiveActive ? heartbeatMs : -1);
-            uint64_t count;
-            [[maybe_unused]] auto drained = read(m_wakeFd, &count, sizeof count);
+            if (fds[1].revents) {
+                uint64_t count;
+                [[maybe_unused]] auto drained = read(m_wakeFd, &count, sizeof count);
+            }
+            if (fds[0].revents)
+                XEventsQueued(m_display, QueuedAfterReading);
         }
         if (m_connection->lost()) {
             // The display let go of every grab with the connection; a fresh hook takes over.
@@ -280,15 +289,20 @@ private:
                 combos = m_wantedCombos;
             wantExclusive = m_wantExclusive;
         }
-        if (combos)
+        if (combos) {
             grabCombos(*combos);
+            m_unflushed = true;
+        }
         bool waiting = false;
         if (wantExclusive) {
             m_releaseWait.reset();
-            if (!m_exclusiveActive)
+            if (!m_exclusiveActive) {
                 grabKeyboard();
+                m_unflushed = true;
+            }
             waiting = !m_exclusiveActive;
         } else if (m_exclusiveActive) {
+            m_unflushed = true;
             // Keys held back while exclusive keep their releases from the application too.
             if (!m_swallowed.empty() && !m_releaseWait)
                 m_releaseWait = std::chrono::steady_clock::now() + std::chrono::milliseconds(releaseWaitMs);
@@ -297,7 +311,6 @@ private:
             else
                 waiting = true;
         }
-        XFlush(m_display);
         return waiting;
     }
 
@@ -383,8 +396,10 @@ private:
             XFreeEventData(m_display, &event.xcookie);
         } else if (event.type == KeyPress) {
             grabbedPress(event.xkey);
+            m_unflushed = true;
         } else if (event.type == KeyRelease) {
             grabbedRelease(event.xkey);
+            m_unflushed = true;
         }
     }
 
@@ -640,6 +655,7 @@ private:
     // Worker thread only.
     bool m_keySinceModifierChange = false;   // a plain key was reported since the last modifier change
     bool m_exclusiveActive = false;
+    bool m_unflushed = true;   // requests were made since the last flush
     bool m_grabFailureLogged = false;
     std::vector<Grab> m_grabs;
     std::set<quint16> m_held;   // modifier keys down, as macOS codes
