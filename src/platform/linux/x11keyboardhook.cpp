@@ -27,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -181,9 +182,16 @@ public:
           m_display(m_connection->display()), m_xiOpcode(xiOpcode), m_root(DefaultRootWindow(m_display)), m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
           m_wantedCombos(hook.m_combos), m_wantExclusive(hook.m_exclusive), m_watchdog(m_display)
     {
+        // Of releases only those of modifier keys matter. The keyboard extension tells those (a change of the
+        // modifiers held), so that typing wakes this thread once per key rather than twice.
+        int xkbOpcode = 0, xkbError = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+        m_modifierNotices = XkbQueryExtension(m_display, &xkbOpcode, &m_xkbEventBase, &xkbError, &major, &minor)
+                            && XkbSelectEventDetails(m_display, XkbUseCoreKbd, XkbStateNotify, XkbModifierBaseMask,
+                                                     XkbModifierBaseMask);
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
         XISetMask(bits, XI_RawKeyPress);
-        XISetMask(bits, XI_RawKeyRelease);
+        if (!m_modifierNotices)
+            XISetMask(bits, XI_RawKeyRelease);
         XISetMask(bits, XI_RawButtonPress);
         XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
         XISelectEvents(m_display, m_root, &mask, 1);
@@ -394,6 +402,11 @@ private:
                 break;
             }
             XFreeEventData(m_display, &event.xcookie);
+        } else if (m_modifierNotices && event.type == m_xkbEventBase) {
+            // Told whether or not the keyboard is grabbed; a release also delivered by the grab counts once.
+            const auto &notice = reinterpret_cast<const XkbEvent &>(event).state;
+            if (notice.xkb_type == XkbStateNotify && notice.event_type == KeyRelease)
+                modifierReleased(notice.keycode, notice.base_mods, notice.time);
         } else if (event.type == KeyPress) {
             grabbedPress(event.xkey);
             m_unflushed = true;
@@ -403,7 +416,7 @@ private:
         }
     }
 
-    // Every key event, grabbed or not, arrives here first.
+    // Every key press and every modifier release, grabbed or not, arrives here first.
     void rawKey(unsigned keycode, bool press, Time time)
     {
         const bool synthetic = m_hook.m_marker.consume(keycode, press);
@@ -428,6 +441,18 @@ private:
         if (std::exchange(m_keySinceModifierChange, true))
             return;
         observe({KeyEvent::Type::keyDown, *mac, flags(), displayTime(time)});
+    }
+
+    void modifierReleased(unsigned keycode, unsigned baseModifiers, Time time)
+    {
+        // Of two keys of one modifier only the last one let go changes the modifiers and is told: the other
+        // goes with it, before the release is reported with the modifiers left.
+        const auto released = KeyCodes::macFromX11(keycode);
+        std::erase_if(m_held, [&](quint16 mac) {
+            const unsigned mask = KeyCodes::x11StateFromMacFlags(flagOf(mac));
+            return mac != released && mask && !(baseModifiers & mask);
+        });
+        rawKey(keycode, false, time);
     }
 
     // The server sends no raw events to the client whose grab holds the keyboard: while we hold it, the
@@ -654,6 +679,8 @@ private:
 
     // Worker thread only.
     bool m_keySinceModifierChange = false;   // a plain key was reported since the last modifier change
+    bool m_modifierNotices = false;   // modifier releases come from the keyboard extension, not as raw events
+    int m_xkbEventBase = 0;
     bool m_exclusiveActive = false;
     bool m_unflushed = true;   // requests were made since the last flush
     bool m_grabFailureLogged = false;

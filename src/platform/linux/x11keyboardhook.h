@@ -11,9 +11,9 @@ namespace platform {
 
 class SyntheticEventMarker;
 
-/// The keyboard hook on an X11 display. Observes every key, modifier and mouse button through XInput2 raw
-/// events; holds keys back with passive grabs (XGrabKey) of the listed combinations and, while exclusive,
-/// a grab of the whole keyboard; keys the handler passes are replayed to the focused window. Runs on its
+/// The keyboard hook on an X11 display. Observes key presses and mouse buttons through XInput2 raw events,
+/// and modifier releases through the keyboard extension; holds keys back with passive grabs (XGrabKey) of the
+/// listed combinations and, while exclusive, a grab of the whole keyboard; keys the handler passes are replayed to the focused window. Runs on its
 /// own connection and thread, so a busy main thread freezes the keyboard at most `verdictTimeoutMs`, after
 /// which the key passes. Events listed in the marker (our own synthetic keys) pass untouched and unseen.
 /// A watchdog process of ours ends the hook's connection when the keyboard stays held by a hook that cannot
