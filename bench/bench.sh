@@ -77,7 +77,7 @@ echo "== A script preset on 10 KB of text: the first run of a new process, then 
 
 echo "== The main road: key to replaced text, median of 6 runs each, against typing one character"
 "$root/tests/support/run-under-xvfb.sh" --deadline 600 --wm --atspi --tray -- \
-  "$build/bench/tvx_bench_mainroad" 2>/dev/null | grep -E 'floor|first|later' | tee "$work/mainroad.txt"
+  "$build/bench/tvx_bench_mainroad" 2>/dev/null | grep -E 'floor|first|later|read through' | tee "$work/mainroad.txt"
 
 # road NAME: the milliseconds of one main-road figure.
 road() { awk -v n="$1" 'index($0, n) == 1 && match($0, /[0-9.]+ ms/) { print substr($0, RSTART, RLENGTH - 3) }' "$work/mainroad.txt"; }

@@ -2,6 +2,7 @@
 // selected text in a GTK field is replaced, through the accessibility interface and through the clipboard,
 // against the typing floor: one character typed by xdotool into the same field. Prints one line per figure.
 // Run by bench/bench.sh under the Xvfb wrapper (--wm --atspi); not a test.
+#include "input/capabilitystore.h"
 #include "input/childprocess.h"
 #include "median.h"
 #include "model/language.h"
@@ -15,6 +16,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -74,15 +77,18 @@ protected:
         }, deadline);
     }
 
-    /// A fresh GTK field, focused, with all of its text selected.
-    std::unique_ptr<ChildProcess> openField(const QString &title)
+    /// A fresh GTK field, focused, with all of its text selected; an application of its own, that the tray
+    /// has not learned anything of.
+    std::unique_ptr<ChildProcess> openField(const QString &title, const QString &windowClass)
     {
         const QString text = QStringLiteral("Please fix this sentence.");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TVX_GTK_CLIENT_CLASS"), windowClass);
         auto field = std::make_unique<ChildProcess>(
             QStringLiteral("/usr/bin/python3"),
             QStringList{QStringLiteral(TVX_GTK_TEXT_CLIENT), title, text, QStringLiteral("0"),
                         QString::number(text.size())},
-            QProcessEnvironment::systemEnvironment());
+            environment);
         xdotool({"search", "--sync", "--onlyvisible", "--name", title, "windowactivate", "--sync"});
         EXPECT_TRUE(waitFor([&] { return field->lines().contains(QStringLiteral("ready")); }, deadline));
         return field;
@@ -113,6 +119,17 @@ protected:
         return timeKey(field, key, answer, 80);
     }
 
+    /// Whether the tray has read `windowClass` through the accessibility interface, as it learned last.
+    static bool readThroughAccessibility(const QString &windowClass)
+    {
+        const QJsonObject learned = QJsonDocument::fromJson(readFile(input::CapabilityStore::defaultPath())).object();
+        for (auto it = learned.begin(); it != learned.end(); ++it) {
+            if (it.key().compare(windowClass, Qt::CaseInsensitive) == 0)
+                return it.value().toObject().value(QStringLiteral("read")).toString() == QStringLiteral("accessibility");
+        }
+        return false;
+    }
+
     FakeAiServer server;
 };
 
@@ -120,12 +137,18 @@ TEST_F(MainRoad, KeyToReplacedTextAgainstTheTypingFloor)
 {
     auto app = launchApp();
     std::vector<double> floor, firstAccessible, laterAccessible, firstClipboard, laterClipboard;
+    // A read the accessibility interface could not make falls back to the clipboard, and the tray then keeps
+    // to the clipboard for that application: such runs are counted.
+    int accessibleRuns = 0;
     for (int run = 0; run < runs; ++run) {
-        auto field = openField(QStringLiteral("tvx bench field %1").arg(run));
+        const QString windowClass = QStringLiteral("tvx-bench-field-%1").arg(run);
+        auto field = openField(QStringLiteral("tvx bench field %1").arg(run), windowClass);
         xdotool({"key", "End"});
         floor.push_back(timeKey(*field, QStringLiteral("y"), QStringLiteral("Please fix this sentence.y"), 12));
         firstAccessible.push_back(runPreset(*field, QStringLiteral("r")));
+        accessibleRuns += readThroughAccessibility(windowClass);
         laterAccessible.push_back(runPreset(*field, QStringLiteral("r")));
+        accessibleRuns += readThroughAccessibility(windowClass);
         firstClipboard.push_back(runPreset(*field, QStringLiteral("p")));
         laterClipboard.push_back(runPreset(*field, QStringLiteral("p")));
     }
@@ -136,6 +159,7 @@ TEST_F(MainRoad, KeyToReplacedTextAgainstTheTypingFloor)
     std::printf("%-40s %8.1f ms\n", "typing floor (one character)", base);
     report("accessibility, first run in an application", firstAccessible, 2);
     report("accessibility, later runs", laterAccessible, 2);
+    std::printf("%-40s %8d of %d\n", "accessibility runs read through it", accessibleRuns, 2 * runs);
     report("clipboard, first run", firstClipboard, 3);
     report("clipboard, later runs", laterClipboard, 3);
     std::fflush(stdout);

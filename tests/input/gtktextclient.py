@@ -5,12 +5,14 @@
 # Prints "ready" once the window is active with the selection made, then "text:" and the field's
 # text as a JSON array after every change.
 import json
+import os
 import sys
 
 import gi
 from gi.repository import GLib
 
-GLib.set_prgname("tvx-gtk-client")  # before GTK starts, so that it names the window class
+# Before GTK starts, so that it names the window class; a benchmark gives each window a class of its own.
+GLib.set_prgname(os.environ.get("TVX_GTK_CLIENT_CLASS", "tvx-gtk-client"))
 gi.require_version("Gtk", "3.0")
 from gi.repository import Gtk  # noqa: E402
 
