@@ -1,3 +1,6 @@
+#include "design/controlaccessibility.h"
+#include "design/keyboardfocus.h"
+#include "platform/linux/x11windownames.h"
 #include "presentation/renderedview.h"
 #include "presentation/renderer.h"
 #include "presentation/resultwindow.h"
@@ -27,6 +30,11 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Tavrenix"));
     QApplication::setDesktopFileName(QStringLiteral("app.tavrenix"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // The result window is one of our windows like the others: to a screen reader, to the keyboard and to
+    // window lists.
+    design::installAccessibility();
+    design::installKeyboardFocus();
+    platform::installX11WindowNames();
 
     presentation::ResultWindow window(presentation::Renderer::defaultScriptsFolder());
     presentation::ViewerHost host(window, STDIN_FILENO, answers);

@@ -6,6 +6,7 @@
 #include "providers/providersconfig.h"
 #include "onboarding/onboardingstate.h"
 #include "presentation/previewitem.h"
+#include "presentation/resultviewer.h"
 #include "onboarding/onboardingwindow.h"
 #include "platform/linux/x11windownames.h"
 #include "settings/presets/presetssection.h"
@@ -13,6 +14,7 @@
 #include "settings/settingsnav.h"
 #include "settings/settingsview.h"
 #include "settings/settingswindow.h"
+#include "support/childprocesses.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -127,14 +129,14 @@ protected:
         AppTest::TearDown();
     }
 
-    /// Walks the window from outside until the walk passes or the deadline ends; answers the last faults.
-    static QString walk(const QString &window, const WindowCase &c)
+    /// Walks the window of process `pid` from outside until the walk passes or the deadline ends; answers
+    /// the last faults.
+    static QString walk(const QString &window, const WindowCase &c, qint64 pid = QCoreApplication::applicationPid())
     {
         QString faults;
         waitFor([&] {
             QProcess walker;
-            QStringList arguments{QStringLiteral(TVX_WALKER), QString::number(QCoreApplication::applicationPid()),
-                                  window, QStringLiteral("--check"), c.checks, QStringLiteral("--role"), c.role};
+            QStringList arguments{QStringLiteral(TVX_WALKER), QString::number(pid), window, QStringLiteral("--check"), c.checks, QStringLiteral("--role"), c.role};
             for (const QString &control : c.expected)
                 arguments << QStringLiteral("--expect") << control;
             // The walker asks this process over the bus: answer at once while it runs (a polling wait would
@@ -212,6 +214,20 @@ TEST_P(AccessibilityX11, EveryWindowIsNamedReachableAndShowsItsChoice)
         if (QWidget *popup = QApplication::activePopupWidget())
             popup->close();
     }
+}
+
+// The result window lives in a program of its own, the viewer: it is walked there.
+TEST_P(AccessibilityX11, TheResultWindowIsNamedReachableAndShowsItsChoice)
+{
+    presentation::ResultViewer viewer{QStringLiteral(TVX_VIEWER)};
+    viewer.show(QStringLiteral("Summary"), QStringLiteral("local"), QStringLiteral("Plain words, nothing more."), 120);
+    QList<qint64> started;
+    ASSERT_TRUE(waitFor([&] {
+        started = childrenNamed(QCoreApplication::applicationPid(), QStringLiteral("tavrenix-viewer"));
+        return !started.isEmpty();
+    }, deadline));
+    const WindowCase c{"result window", nullptr, {"radio button:Markdown", "push button:*"}};
+    EXPECT_EQ(walk(QStringLiteral("Summary"), c, started.first()).toStdString(), "");
 }
 
 // Tools and window lists that read only the older name property see the same title as the newer one, also
