@@ -29,8 +29,11 @@ constexpr qsizetype maxOpenConnections = 8;
 constexpr int reopenCooldownMs = 500;
 const QByteArray reopenMessage = "reopen";
 const QByteArray openVerb = "open";
-// The running copy's answers: the message was taken, or it holds too many connections to listen now.
+// The running copy's answers: the message was taken, it was read and refused, or the copy holds too many
+// connections to listen now. A hang-up without a word (the connection outlived its time before the copy got
+// round to it) is not an answer: the launch tries again, as it does after "busy".
 const QByteArray takenAnswer = "ok";
+const QByteArray refusedAnswer = "refused";
 const QByteArray busyAnswer = "busy";
 
 // "open" and the link as given, with spaces, line breaks and anything outside ASCII percent-encoded (the
@@ -93,6 +96,11 @@ SingleInstance::HandOver SingleInstance::handOverToRunningCopy(const QString &li
         ::close(m_lockFile);
         m_lockFile = -1;
         const QByteArray message = messageFor(link);
+        if (message.size() >= maxLineLength) {
+            // The running copy would cut it off unheard.
+            platform::log(QStringLiteral("yêu cầu quá dài cho bản đang chạy: ") + QString::fromLatin1(message.left(80)));
+            return HandOver::notTaken;
+        }
         const QDeadlineTimer deadline(handOverDeadline);
         while (!deadline.hasExpired()) {
             QLocalSocket socket;
@@ -105,7 +113,7 @@ SingleInstance::HandOver SingleInstance::handOverToRunningCopy(const QString &li
                 const QByteArray answer = socket.readLine().trimmed();
                 if (answer == takenAnswer)
                     return HandOver::taken;
-                if (answer != busyAnswer) {
+                if (answer == refusedAnswer) {
                     platform::log(QStringLiteral("bản đang chạy không nhận yêu cầu: ") + QString::fromLatin1(message.left(80)));
                     return HandOver::notTaken;
                 }
@@ -143,10 +151,7 @@ void SingleInstance::receive()
         connect(socket, &QLocalSocket::readyRead, this, [this, socket, drop] {
             // One short line per connection; a peer that sends more is cut off unheard.
             if (socket->canReadLine()) {
-                if (dispatch(socket->readLine().chopped(1)))
-                    answer(socket, takenAnswer);
-                else
-                    drop();
+                answer(socket, dispatch(socket->readLine().chopped(1)) ? takenAnswer : refusedAnswer);
             } else if (socket->bytesAvailable() >= maxLineLength) {
                 drop();
             }
@@ -179,7 +184,7 @@ bool SingleInstance::dispatch(const QByteArray &line)
             return true;
         }
     }
-    // Anything else is not one of our messages and is dropped.
+    // Anything else is not one of our messages and is refused.
     return false;
 }
 

@@ -13,7 +13,7 @@ namespace app {
 /// Keeps one running copy per user session. The running copy holds an exclusive lock on a file in
 /// $XDG_RUNTIME_DIR for its whole life and listens on an owner-only local socket beside it; a later launch
 /// that finds the lock taken tells the running copy to come forward and then exits; the running copy answers
-/// each message it takes, so a launch knows whether it was heard. Main thread.
+/// each message it reads, taken or refused, so a launch knows whether it was heard. Main thread.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
@@ -45,7 +45,7 @@ private:
     void receive();
     /// Answers `word` and hangs up.
     void answer(QLocalSocket *socket, const QByteArray &word);
-    /// Acts on one message; false when it is not one of ours.
+    /// Acts on one message; false when it is not one of ours (it is refused).
     bool dispatch(const QByteArray &line);
     void requestReopen();
 

@@ -7,9 +7,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QDeadlineTimer>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -48,6 +55,49 @@ protected:
 private:
     QByteArray m_savedRuntime;
 };
+
+/// Stands in for a running copy: holds the lock, listens on the socket and treats each connection in turn as
+/// `treat` says.
+class StandInCopy {
+public:
+    explicit StandInCopy(std::function<void(QLocalSocket &, int connection)> treat) : m_treat(std::move(treat))
+    {
+        m_lock = ::open(QFile::encodeName(app::SingleInstance::lockPath()).constData(), O_RDWR | O_CREAT, 0600);
+        EXPECT_EQ(::flock(m_lock, LOCK_EX | LOCK_NB), 0);
+        QLocalServer::removeServer(app::SingleInstance::socketPath());
+        EXPECT_TRUE(m_server.listen(app::SingleInstance::socketPath()));
+        QObject::connect(&m_server, &QLocalServer::newConnection, [this] {
+            while (QLocalSocket *socket = m_server.nextPendingConnection())
+                m_treat(*socket, m_connections++);
+        });
+    }
+    ~StandInCopy() { ::close(m_lock); }
+
+    int connections() const { return m_connections; }
+
+private:
+    std::function<void(QLocalSocket &, int)> m_treat;
+    QLocalServer m_server;
+    int m_lock = -1;
+    int m_connections = 0;
+};
+
+/// Waits, without reading it, until what the peer sent sits in the socket's receive queue.
+void waitUntilQueued(QLocalSocket &socket)
+{
+    int queued = 0;
+    const QDeadlineTimer deadline(10s);
+    while (::ioctl(int(socket.socketDescriptor()), FIONREAD, &queued) == 0 && queued == 0 && !deadline.hasExpired())
+        QThread::msleep(5);
+}
+
+/// Writes `word` and closes at once, leaving unread whatever the peer sent.
+void answerAndClose(QLocalSocket &socket, const QByteArray &word)
+{
+    socket.write(word + '\n');
+    socket.flush();
+    socket.abort();
+}
 
 TEST_F(SingleInstanceTest, OfTwoCopiesStartedTogetherExactlyOneKeepsRunning)
 {
@@ -248,6 +298,51 @@ TEST_F(SingleInstanceTest, ALaunchDuringAFloodOfConnectionsIsTakenOnceThereIsRoo
     EXPECT_TRUE(later.lines().contains("handed over")) << later.lines().join(' ').toStdString();
     EXPECT_EQ(later.process().exitCode(), 0);
     EXPECT_EQ(links, QStringList{link});
+}
+
+TEST_F(SingleInstanceTest, ALaunchTriesAgainWhenTheRunningCopyHangsUpWithoutAWordAndStopsAtARefusal)
+{
+    // A "busy" answer the launch has not read yet is lost when its own line then meets the closed connection;
+    // a busy main thread may let a connection run out its time before the line is read.
+    const std::pair<const char *, std::function<void(QLocalSocket &)>> hangUps[] = {
+        {"busy before the line came", [](QLocalSocket &socket) { answerAndClose(socket, "busy"); }},
+        {"busy, line unread", [](QLocalSocket &socket) {
+             waitUntilQueued(socket);
+             answerAndClose(socket, "busy");
+         }},
+        {"no word, line unread", [](QLocalSocket &socket) {
+             waitUntilQueued(socket);
+             socket.abort();
+         }},
+    };
+    const auto launch = [] {
+        auto later = std::make_unique<ChildProcess>(QStringLiteral(TVX_SINGLE_INSTANCE_COPY),
+                                                    QStringList{QStringLiteral("--link"), QStringLiteral("x://y")},
+                                                    QProcessEnvironment::systemEnvironment());
+        EXPECT_TRUE(waitFor([&] { return later->process().state() == QProcess::NotRunning; }));
+        return later;
+    };
+    for (const auto &[name, hangUp] : hangUps) {
+        SCOPED_TRACE(name);
+        StandInCopy copy([&](QLocalSocket &socket, int connection) {
+            if (connection < 3)
+                return hangUp(socket);
+            waitUntilQueued(socket);
+            answerAndClose(socket, "ok");
+        });
+        const auto later = launch();
+        EXPECT_TRUE(later->lines().contains("handed over")) << later->lines().join(' ').toStdString();
+        EXPECT_EQ(copy.connections(), 4);
+    }
+
+    StandInCopy refusing([](QLocalSocket &socket, int) {
+        waitUntilQueued(socket);
+        answerAndClose(socket, "refused");
+    });
+    const auto later = launch();
+    EXPECT_TRUE(later->lines().contains("not taken"));
+    EXPECT_EQ(later->process().exitCode(), 1);
+    EXPECT_EQ(refusing.connections(), 1);
 }
 
 } // namespace

@@ -45,18 +45,47 @@ void clickAt(const QPoint &global)
                        QStringLiteral("click"), QStringLiteral("1")});
 }
 
-// Whether a click at `global` passes the window: the input shape of its top-level window (the frame a window
-// manager put around it, which copies the window's shape in its own time) leaves that point out.
-bool clicksPassAt(WId window, const QPoint &global)
+enum class Click { unsettled, passes, taken };
+
+// What a click at `global` meets at the window: it passes when the window is on screen over that point and the
+// input shape of neither it nor its top-level window (the frame a window manager put around it, which copies
+// the window's shape in its own time) takes the point, and is taken when both take it. A window still being
+// framed (not yet mapped, or not yet where it will be) is unsettled, whatever the toolkit's idea of its
+// exposure, which may still be that of its last appearance.
+Click clickMeets(WId window, const QPoint &global)
 {
     Display *display = XOpenDisplay(nullptr);
     if (!display)
-        return false;
-    Window top = Window(window);
+        return Click::unsettled;
+    const Window root = DefaultRootWindow(display);
+    const auto onScreenRect = [&](Window w) {
+        XWindowAttributes attributes;
+        int x = 0, y = 0;
+        Window child = None;
+        if (!XGetWindowAttributes(display, w, &attributes) || attributes.map_state != IsViewable
+            || !XTranslateCoordinates(display, w, root, 0, 0, &x, &y, &child))
+            return QRect();
+        return QRect(x, y, attributes.width, attributes.height);
+    };
+    const auto inputShapeTakes = [&](Window w) {
+        const QPoint origin = onScreenRect(w).topLeft();
+        int count = 0, ordering = 0;
+        XRectangle *rectangles = XShapeGetRectangles(display, w, ShapeInput, &count, &ordering);
+        bool taken = false;
+        for (int i = 0; i < count; ++i)
+            taken = taken || QRect(origin.x() + rectangles[i].x, origin.y() + rectangles[i].y, rectangles[i].width,
+                                   rectangles[i].height).contains(global);
+        if (rectangles)
+            XFree(rectangles);
+        return taken;
+    };
+    const Window client = Window(window);
+    Window top = client;
     for (;;) {
-        Window root = None, parent = None, *children = nullptr;
+        Window parent = None, *children = nullptr;
+        Window unusedRoot = None;
         unsigned count = 0;
-        if (!XQueryTree(display, top, &root, &parent, &children, &count))
+        if (!XQueryTree(display, top, &unusedRoot, &parent, &children, &count))
             break;
         if (children)
             XFree(children);
@@ -64,18 +93,16 @@ bool clicksPassAt(WId window, const QPoint &global)
             break;
         top = parent;
     }
-    int x = 0, y = 0;
-    Window child = None;
-    XTranslateCoordinates(display, top, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    int count = 0, ordering = 0;
-    XRectangle *rectangles = XShapeGetRectangles(display, top, ShapeInput, &count, &ordering);
-    bool taken = false;
-    for (int i = 0; i < count; ++i)
-        taken = taken || QRect(x + rectangles[i].x, y + rectangles[i].y, rectangles[i].width, rectangles[i].height).contains(global);
-    if (rectangles)
-        XFree(rectangles);
+    Click meets = Click::unsettled;
+    if (onScreenRect(client).contains(global)) {
+        const bool clientTakes = inputShapeTakes(client), topTakes = inputShapeTakes(top);
+        if (!clientTakes && !topTakes)
+            meets = Click::passes;
+        else if (clientTakes && topTakes)
+            meets = Click::taken;
+    }
     XCloseDisplay(display);
-    return !taken;
+    return meets;
 }
 
 // Needs a window manager: focus and stacking are its business.
@@ -97,13 +124,14 @@ TEST(HUDOnX11, NeverTakesFocusAndLetsClicksThroughUnlessItHasAnAction)
     EXPECT_EQ(QApplication::activeWindow(), &work);
     EXPECT_TRUE(work.field->hasFocus());
 
-    ASSERT_TRUE(waitFor([&] { return clicksPassAt(panel->winId(), card); }));
+    ASSERT_TRUE(waitFor([&] { return clickMeets(panel->winId(), card) == Click::passes; }));
     clickAt(card);
     EXPECT_TRUE(waitFor([&] { return work.presses == 1; })) << "the click went through to the window beneath";
 
     int runs = 0;
     model.action = HUDModel::Action{QStringLiteral("Open"), [&] { ++runs; }};
     hud.show(model);
+    ASSERT_TRUE(waitFor([&] { return clickMeets(panel->winId(), card) == Click::taken; }));
     clickAt(card);
     EXPECT_TRUE(waitFor([&] { return runs == 1; }));
     EXPECT_EQ(work.presses, 1);
@@ -112,7 +140,7 @@ TEST(HUDOnX11, NeverTakesFocusAndLetsClicksThroughUnlessItHasAnAction)
 
     model.action.reset();
     hud.show(model);
-    ASSERT_TRUE(waitFor([&] { return panel->isExposed() && clicksPassAt(panel->winId(), card); }));
+    ASSERT_TRUE(waitFor([&] { return clickMeets(panel->winId(), card) == Click::passes; }));
     clickAt(card);
     EXPECT_TRUE(waitFor([&] { return work.presses == 2; })) << "a later appearance lets clicks through as well";
 }
