@@ -7,6 +7,7 @@
 #include "presentation/viewerhost.h"
 
 #include <QApplication>
+#include <QQuickWindow>
 
 #include <csignal>
 #include <fcntl.h>
@@ -23,6 +24,12 @@ int main(int argc, char **argv)
     // A tray process that went away shows as a failed write, not as a signal.
     std::signal(SIGPIPE, SIG_IGN);
 
+#ifdef __SANITIZE_ADDRESS__
+    // Checked builds unwind a whole stack for every allocation (see javascriptcore.cpp). OpenGL drawn in
+    // software compiles code and registers its unwind tables, and an allocation meanwhile deadlocks in the
+    // unwinder's own lock: such a build draws the web view without OpenGL.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+#endif
     // The web engine needs both before the application object exists.
     presentation::RenderedView::registerUrlScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -2,6 +2,7 @@
 
 #include "design/palette.h"
 #include "model/language.h"
+#include "platform/childprocess.h"
 #include "platform/log.h"
 #include "presentation/hud.h"
 
@@ -34,7 +35,7 @@ void showFailure(const QString &reason)
 
 ResultViewer &ResultViewer::shared()
 {
-    // Deliberately never destroyed: the viewer ends by itself when our end of its input closes with us.
+    // Deliberately never destroyed: the viewer ends with us (see start()).
     static ResultViewer *instance = new ResultViewer(defaultProgram());
     return *instance;
 }
@@ -100,6 +101,9 @@ void ResultViewer::start()
     m_reader = {};
     m_stopping = false;
     m_process->setProgram(m_program);
+    // It ends when its input ends, and is killed when we end anyway: a viewer stuck before it reads again
+    // (or a tray process killed) must not leave it running. It keeps nothing that could be lost.
+    platform::endWithStarter(*m_process);
     // Its diagnostics go where ours go; its standard output is the message channel.
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(m_process, &QProcess::readyReadStandardOutput, this, &ResultViewer::readMessages);

@@ -8,7 +8,8 @@
 
 // Stands in for the result viewer in tests of the tray side. For each "show" it answers by the text:
 // "crash" aborts, "garbage" writes bytes that are no message, "close" reports the window closed, "ignore"
-// says nothing, and anything else comes back as a "copy" of the whole message it received, then "closed".
+// says nothing, "hang" closes its input and never ends (as a viewer stuck in its drawing), and anything else
+// comes back as a "copy" of the whole message it received, then "closed".
 // Ends with exit code 0 when its input ends.
 namespace {
 
@@ -41,6 +42,10 @@ int main()
                 std::abort();
             } else if (text == QLatin1String("garbage")) {
                 ::write(STDOUT_FILENO, "\xff\xff\xff\xffnot a message", 17);
+            } else if (text == QLatin1String("hang")) {
+                ::close(STDIN_FILENO);
+                for (;;)
+                    ::pause();
             } else if (text == QLatin1String("close")) {
                 send({{QStringLiteral("type"), QStringLiteral("closed")}});
             } else if (text != QLatin1String("ignore")) {

@@ -4,15 +4,19 @@
 #include "support/waitfor.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace presentation;
 using namespace std::chrono_literals;
@@ -112,6 +116,39 @@ TEST_F(ResultViewerTest, ViewerKilledFromOutsideIsAFailure)
     ASSERT_TRUE(waitFor([&] { return ::kill(pid_t(viewer.processId()), SIGSEGV) == 0; }));
     ASSERT_TRUE(waitFor([&] { return ended == 1; }));
     EXPECT_EQ(failures.size(), 1);
+}
+
+/// True while the process runs: neither gone nor a zombie that nobody reaps.
+bool runs(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+TEST_F(ResultViewerTest, ViewerThatNoLongerReadsEndsWithAKilledTrayProcess)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess tray;
+    tray.setProcessEnvironment(environment);
+    tray.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tray.start(QStringLiteral(TVX_VIEWER_OWNER), {QStringLiteral(TVX_FAKE_VIEWER)});
+    ASSERT_TRUE(waitFor([&] { return tray.canReadLine(); }));
+    const pid_t stuck = pid_t(tray.readLine().trimmed().toLongLong());
+    ASSERT_GT(stuck, 0);
+    const auto cleanup = qScopeGuard([&] {
+        if (runs(stuck))
+            ::kill(stuck, SIGKILL);
+    });
+    // The viewer has taken the result and closed its input: the end of the pipe can no longer end it.
+    ASSERT_TRUE(waitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1/fd/0").arg(stuck)); }));
+
+    tray.kill();
+    ASSERT_TRUE(tray.waitForFinished(30000));
+    EXPECT_TRUE(waitFor([&] { return !runs(stuck); }));
 }
 
 TEST_F(ResultViewerTest, UnreadableAnswerStopsTheViewerAsAFailure)
