@@ -91,6 +91,10 @@ private:
                 m_jobs.pop_front();
             }
             job();
+            // libatspi handles on this context the answers it asked for without waiting (an application's own
+            // direct connection, for one): they are dispatched after each question instead of left in flight.
+            while (g_main_context_iteration(context, FALSE)) {
+            }
         }
     }
 
