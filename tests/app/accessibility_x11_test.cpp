@@ -14,7 +14,6 @@
 #include "settings/settingsnav.h"
 #include "settings/settingsview.h"
 #include "settings/settingswindow.h"
-#include "support/childprocesses.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -221,13 +220,9 @@ TEST_P(AccessibilityX11, TheResultWindowIsNamedReachableAndShowsItsChoice)
 {
     presentation::ResultViewer viewer{QStringLiteral(TVX_VIEWER)};
     viewer.show(QStringLiteral("Summary"), QStringLiteral("local"), QStringLiteral("Plain words, nothing more."), 120);
-    QList<qint64> started;
-    ASSERT_TRUE(waitFor([&] {
-        started = childrenNamed(QCoreApplication::applicationPid(), QStringLiteral("tavrenix-viewer"));
-        return !started.isEmpty();
-    }, deadline));
+    ASSERT_TRUE(waitFor([&] { return viewer.processId() > 0; }, deadline));
     const WindowCase c{"result window", nullptr, {"radio button:Markdown", "push button:*"}};
-    EXPECT_EQ(walk(QStringLiteral("Summary"), c, started.first()).toStdString(), "");
+    EXPECT_EQ(walk(QStringLiteral("Summary"), c, viewer.processId()).toStdString(), "");
 }
 
 // Tools and window lists that read only the older name property see the same title as the newer one, also

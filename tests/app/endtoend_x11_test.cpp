@@ -19,7 +19,6 @@
 #include "settings/providers/providerdetail.h"
 #include "settings/providers/providerssection.h"
 #include "settings/settingswindow.h"
-#include "support/childprocesses.h"
 #include "support/hudlog.h"
 #include "support/temphome.h"
 #include "support/waitfor.h"
@@ -175,6 +174,24 @@ bool pressInItsOwnTree(qint64 pid, const QString &window, const QString &button)
         return pressed;
     };
     return anyWindowOf(pid, [&](AtspiAccessible *top) { return isNamed(top, window) && press(top); });
+}
+
+/// The processes that `pid` started itself, by the name of their executable.
+QList<qint64> childrenNamed(qint64 pid, const QString &name)
+{
+    QList<qint64> found;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &child : children.readAll().split(' ')) {
+            const qint64 id = child.trimmed().toLongLong();
+            if (id > 0 && QFileInfo(QStringLiteral("/proc/%1/exe").arg(id)).symLinkTarget().endsWith(QLatin1Char('/') + name))
+                found << id;
+        }
+    }
+    return found;
 }
 
 /// The Qt text field client: reports its text after every change.
