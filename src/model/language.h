@@ -24,4 +24,9 @@ public:
     {
         return isEnglish() ? english : vietnamese;
     }
+    /// The same for texts written in the source, in UTF-8.
+    static QString pick(const char *english, const char *vietnamese)
+    {
+        return QString::fromUtf8(isEnglish() ? english : vietnamese);
+    }
 };

@@ -14,9 +14,8 @@ ScriptAPIRow row(const QString &code, const QString &englishNote, const QString 
 
 QList<ScriptAPISection> scriptAPISections()
 {
-    const auto pick = Language::pick;
     return {
-        {pick(QStringLiteral("The contract"), QStringLiteral("Hợp đồng")),
+        {Language::pick(QStringLiteral("The contract"), QStringLiteral("Hợp đồng")),
          {row(QStringLiteral("process(input, ctx)"),
               QStringLiteral("the one required function. `function` or `async function`, either works."),
               QStringLiteral("hàm duy nhất bắt buộc. `function` hay `async function` đều được.")),
@@ -28,7 +27,7 @@ QList<ScriptAPISection> scriptAPISections()
           row(QStringLiteral("return \"…\""),
               QStringLiteral("a string. number/bool get String(), object/array get pretty JSON.stringify."),
               QStringLiteral("string. number/bool tự String(), object/array tự JSON.stringify pretty.")),
-          row(pick(QStringLiteral("no return · throw"), QStringLiteral("không return · throw")),
+          row(Language::pick(QStringLiteral("no return · throw"), QStringLiteral("không return · throw")),
               QStringLiteral("a red error, and the original text is untouched."),
               QStringLiteral("báo lỗi đỏ, text gốc không bị đụng."))}},
         {QStringLiteral("ctx"),
@@ -41,7 +40,7 @@ QList<ScriptAPISection> scriptAPISections()
           row(QStringLiteral("ctx.getPreset()"), QStringLiteral("name of the running preset"),
               QStringLiteral("tên lệnh đang chạy")),
           row(QStringLiteral("ctx.getHome()"), QStringLiteral("\"/home/you\""), QStringLiteral("\"/home/ban\""))}},
-        {pick(QStringLiteral("Network"), QStringLiteral("Mạng")),
+        {Language::pick(QStringLiteral("Network"), QStringLiteral("Mạng")),
          {row(QStringLiteral("await fetch(url, opts)"),
               QStringLiteral("opts: { method, headers, body }. An object body is JSON.stringify'd and gets a "
                              "Content-Type."),
@@ -62,7 +61,7 @@ QList<ScriptAPISection> scriptAPISections()
           row(QStringLiteral("\"~/…\""),
               QStringLiteral("means your home directory. Failures throw into JS, so try/catch catches them."),
               QStringLiteral("hiểu là thư mục nhà. Lỗi ném vào JS nên try/catch bắt được."))}},
-        {pick(QStringLiteral("Timers · log"), QStringLiteral("Thời gian · log")),
+        {Language::pick(QStringLiteral("Timers · log"), QStringLiteral("Thời gian · log")),
          {row(QStringLiteral("setTimeout(fn, ms)"), QStringLiteral("→ id, cancel with clearTimeout(id)"),
               QStringLiteral("→ id, huỷ bằng clearTimeout(id)")),
           row(QStringLiteral("setInterval(fn, ms)"), QStringLiteral("→ id, cancel with clearInterval(id)"),
@@ -70,7 +69,7 @@ QList<ScriptAPISection> scriptAPISections()
           row(QStringLiteral("console.log(…)"),
               QStringLiteral("to the system log (journalctl), and to the box under the Test button"),
               QStringLiteral("ra log hệ thống (journalctl), và ra ô dưới nút Chạy thử"))}},
-        {pick(QStringLiteral("Environment"), QStringLiteral("Môi trường")),
+        {Language::pick(QStringLiteral("Environment"), QStringLiteral("Môi trường")),
          {row(QStringLiteral("JSON · RegExp · Intl · Date · Math · Promise · async/await"),
               QStringLiteral("JavaScriptCore's own"), QStringLiteral("có sẵn của JavaScriptCore")),
           row(QStringLiteral("require · import · DOM · WebSocket · shell · secrets"),

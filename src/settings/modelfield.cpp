@@ -22,11 +22,6 @@ namespace {
 constexpr int listWidth = 420;
 constexpr int listHeight = 320;
 
-QString tr2(const char *english, const char *vietnamese)
-{
-    return Language::pick(QString::fromUtf8(english), QString::fromUtf8(vietnamese));
-}
-
 /// One model: its id (semibold with a check mark when it is the field's model) over its subtitle.
 class ModelRow : public QAbstractButton {
 public:
@@ -108,7 +103,7 @@ class BrowseButton : public QAbstractButton {
 public:
     BrowseButton()
     {
-        setText(tr2("Browse", "Danh sách"));
+        setText(Language::pick("Browse", "Danh sách"));
         setAccessibleName(text());
         setCursor(Qt::PointingHandCursor);
     }
@@ -154,17 +149,17 @@ ModelList::ModelList(ModelCatalog &catalog, const ProviderConfig &provider, cons
     base->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(base, 1);
     m_spinner = new Spinner;
-    m_spinner->setAccessibleName(tr2("Loading the list…", "Đang tải danh sách…"));
+    m_spinner->setAccessibleName(Language::pick("Loading the list…", "Đang tải danh sách…"));
     header->addWidget(m_spinner);
-    m_reload = new IconButton(QStringLiteral("arrow.clockwise"), tr2("Reload", "Tải lại"));
-    m_reload->setAccessibleName(tr2("Reload", "Tải lại"));
+    m_reload = new IconButton(QStringLiteral("arrow.clockwise"), Language::pick("Reload", "Tải lại"));
+    m_reload->setAccessibleName(Language::pick("Reload", "Tải lại"));
     connect(m_reload, &QAbstractButton::clicked, this, [this] { m_catalog.reload(m_provider); });
     header->addWidget(m_reload);
     column->addLayout(header);
 
     auto *filterRow = new QHBoxLayout;
     filterRow->setContentsMargins(12, 0, 12, 8);
-    m_filter = new PlainTextField(tr2("Filter models…", "Lọc model…"));
+    m_filter = new PlainTextField(Language::pick("Filter models…", "Lọc model…"));
     m_filter->setAccessibleName(m_filter->placeholderText());
     connect(m_filter, &QLineEdit::textChanged, this, &ModelList::refresh);
     filterRow->addWidget(m_filter);
@@ -251,9 +246,9 @@ void ModelList::refresh()
     QString message;
     if (!error) {
         if (loading && shown.isEmpty())
-            message = tr2("Loading the list…", "Đang tải danh sách…");
+            message = Language::pick("Loading the list…", "Đang tải danh sách…");
         else if (shown.isEmpty())
-            message = m_filter->text().isEmpty() ? tr2("This provider returned no models.", "Nguồn AI không trả về model nào.")
+            message = m_filter->text().isEmpty() ? Language::pick("This provider returned no models.", "Nguồn AI không trả về model nào.")
                                                  : L::noModelMatches(m_filter->text());
     }
     m_notice->parentWidget()->setVisible(error.has_value());

@@ -155,47 +155,42 @@ protected:
     }
 };
 
-QString tr2(const char *english, const char *vietnamese)
-{
-    return Language::pick(QString::fromUtf8(english), QString::fromUtf8(vietnamese));
-}
-
 QList<WindowCase> windowCases()
 {
     using Nav = settings::SettingsNav;
     return {
         {"settings, General tab", [](AccessibilityX11 &t) { return t.openSettings(Nav::general); },
-         {"page tab:" + tr2("General", "Chung"),
+         {"page tab:" + Language::pick("General", "Chung"),
           "radio button:" + presentation::PreviewPosition(presentation::PreviewPosition::topRight).label(),
           "radio button:" + presentation::PreviewPosition(presentation::PreviewPosition::bottomLeft).label()}},
         {"settings, Presets tab", [](AccessibilityX11 &t) { return t.openSettings(Nav::presets); },
-         {"page tab:" + tr2("Preset", "Lệnh"), "list item:*", "radio button:S"}},
+         {"page tab:" + Language::pick("Preset", "Lệnh"), "list item:*", "radio button:S"}},
         {"settings, Shortcuts tab", [](AccessibilityX11 &t) { return t.openSettings(Nav::shortcuts); },
-         {"list item:*", "combo box:" + tr2("On press", "Khi bấm")}},
+         {"list item:*", "combo box:" + Language::pick("On press", "Khi bấm")}},
         {"settings, Provider tab", [](AccessibilityX11 &t) { return t.openSettings(Nav::provider); },
          {"list item:*"}},
         {"settings, Plan tab", [](AccessibilityX11 &t) { return t.openSettings(Nav::plan); }, {}},
-        {"test-run popover", [](AccessibilityX11 &t) { return t.openPopover(Nav::presets, tr2("Test", "Chạy thử")); },
-         {"push button:" + tr2("Test", "Chạy thử")}, QStringLiteral("named,focusable")},
+        {"test-run popover", [](AccessibilityX11 &t) { return t.openPopover(Nav::presets, Language::pick("Test", "Chạy thử")); },
+         {"push button:" + Language::pick("Test", "Chạy thử")}, QStringLiteral("named,focusable")},
         {"script API card", [](AccessibilityX11 &t) { return t.openScriptAPI(false); },
-         {"push button:Copy AI", "push button:" + tr2("Fine, I would rather read it myself", "Thôi, tôi vẫn muốn tự đọc") + " →"},
+         {"push button:Copy AI", "push button:" + Language::pick("Fine, I would rather read it myself", "Thôi, tôi vẫn muốn tự đọc") + " →"},
          QStringLiteral("named,focusable")},
         {"script API card, the reference", [](AccessibilityX11 &t) { return t.openScriptAPI(true); },
          {"push button:Copy AI", "label:Script API", "label:CTX", "label:await fetch(url, opts)"}, QStringLiteral("named,focusable")},
         {"template menu of the Provider tab",
-         [](AccessibilityX11 &t) { return t.openMenu(Nav::provider, tr2("Add provider", "Thêm nguồn AI")); },
+         [](AccessibilityX11 &t) { return t.openMenu(Nav::provider, Language::pick("Add provider", "Thêm nguồn AI")); },
          {"menu item:*"}, QStringLiteral("named"), QStringLiteral("popup menu")},
         {"model list",
          [](AccessibilityX11 &t) {
              t.settings().nav().setShowAdvanced(true);
-             return t.openPopover(Nav::provider, tr2("Browse", "Danh sách"));
+             return t.openPopover(Nav::provider, Language::pick("Browse", "Danh sách"));
          },
          {}, QStringLiteral("named,focusable")},
         {"status menu", [](AccessibilityX11 &t) { return t.openStatusMenu(); },
-         {"menu item:" + tr2("Settings…", "Cài đặt…")}, QStringLiteral("named"), QStringLiteral("popup menu")},
+         {"menu item:" + Language::pick("Settings…", "Cài đặt…")}, QStringLiteral("named"), QStringLiteral("popup menu")},
         {"walkthrough, welcome", [](AccessibilityX11 &t) { return t.openOnboarding(onboarding::OnboardingState::start); },
-         {"label:" + tr2("Welcome to Tavrenix", "Chào mừng đến Tavrenix"),
-          "any:Alt, Alt, S: " + tr2("Fix English spelling", "Sửa chính tả tiếng Anh")}},
+         {"label:" + Language::pick("Welcome to Tavrenix", "Chào mừng đến Tavrenix"),
+          "any:Alt, Alt, S: " + Language::pick("Fix English spelling", "Sửa chính tả tiếng Anh")}},
         {"walkthrough, permission", [](AccessibilityX11 &t) { return t.openOnboarding(onboarding::OnboardingState::permission); }, {}},
         {"walkthrough, AI source", [](AccessibilityX11 &t) { return t.openOnboarding(onboarding::OnboardingState::source); }, {}},
         {"walkthrough, role", [](AccessibilityX11 &t) { return t.openOnboarding(onboarding::OnboardingState::role); },

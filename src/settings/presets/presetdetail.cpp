@@ -27,11 +27,6 @@ namespace {
 constexpr int outputSwitchWidth = 340;
 constexpr qreal revealRise = 8;
 
-QString tr2(const char *english, const char *vietnamese)
-{
-    return Language::pick(QString::fromUtf8(english), QString::fromUtf8(vietnamese));
-}
-
 } // namespace
 
 PresetDetail::PresetDetail(SettingsStore &store, SettingsServices services, QWidget *parent)
@@ -43,7 +38,7 @@ PresetDetail::PresetDetail(SettingsStore &store, SettingsServices services, QWid
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setAccessibleName(tr2("Preset", "Lệnh"));
+    setAccessibleName(Language::pick("Preset", "Lệnh"));
     setFocusPolicy(Qt::NoFocus); // the controls take the focus and are scrolled into view
     connect(&m_store, &SettingsStore::changed, this, &PresetDetail::refresh);
 }
@@ -114,20 +109,20 @@ void PresetDetail::rebuild()
 
 QWidget *PresetDetail::buildNameStage()
 {
-    auto *stage = new PresetStage(std::nullopt, tr2("Preset", "Lệnh"), tr2("What it is called.", "Nó tên gì."));
-    m_name = new PlainTextField(tr2("Fix spelling", "Sửa lỗi chính tả"));
-    m_name->setAccessibleName(tr2("Name", "Tên"));
+    auto *stage = new PresetStage(std::nullopt, Language::pick("Preset", "Lệnh"), Language::pick("What it is called.", "Nó tên gì."));
+    m_name = new PlainTextField(Language::pick("Fix spelling", "Sửa lỗi chính tả"));
+    m_name->setAccessibleName(Language::pick("Name", "Tên"));
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
         edit([&](Preset &preset) { preset.name = text; });
     });
-    stage->addItem(new Field(tr2("Name", "Tên"), m_name));
+    stage->addItem(new Field(Language::pick("Name", "Tên"), m_name));
     return stage;
 }
 
 QWidget *PresetDetail::buildInputStage()
 {
-    auto *stage = new PresetStage(1, tr2("Input", "Đầu vào"),
-                                  tr2("Which key calls it, and how the text is grabbed.",
+    auto *stage = new PresetStage(1, Language::pick("Input", "Đầu vào"),
+                                  Language::pick("Which key calls it, and how the text is grabbed.",
                                       "Phím nào gọi nó, và text được lấy về bằng đường nào."));
     m_keyMap = new LayerMap;
     connect(m_keyMap, &LayerMap::picked, this, [this](const QString &key) {
@@ -138,11 +133,11 @@ QWidget *PresetDetail::buildInputStage()
     m_conflict = new Notice(Notice::Kind::warn, QString());
     stage->addItem(m_conflict);
     m_noLeader = new Notice(Notice::Kind::warn,
-                            tr2("No shortcut opens the presets yet — add one in the Shortcuts tab.",
+                            Language::pick("No shortcut opens the presets yet — add one in the Shortcuts tab.",
                                 "Chưa có phím tắt nào mở danh sách lệnh — thêm một cái trong tab Phím tắt."));
     stage->addItem(m_noLeader);
     m_noKey = new Notice(Notice::Kind::warn,
-                         tr2("This action has no key yet, so it can't run — click a free key on the keyboard above.",
+                         Language::pick("This action has no key yet, so it can't run — click a free key on the keyboard above.",
                              "Lệnh này chưa có phím nên chưa chạy được — bấm một phím trống ở bàn phím trên."));
     stage->addItem(m_noKey);
 
@@ -150,7 +145,7 @@ QWidget *PresetDetail::buildInputStage()
     auto *route = new QHBoxLayout(m_route);
     route->setContentsMargins(0, 0, 0, 0);
     route->setSpacing(6);
-    route->addWidget(new TextLabel(tr2("Runs with", "Chạy bằng"), Palette::muted, uiFont(11)), 0, Qt::AlignVCenter);
+    route->addWidget(new TextLabel(Language::pick("Runs with", "Chạy bằng"), Palette::muted, uiFont(11)), 0, Qt::AlignVCenter);
     m_routeCaps = new TriggerCaps(Trigger::keyCombo(0, {}), 20);
     route->addWidget(m_routeCaps, 0, Qt::AlignVCenter);
     route->addWidget(new SymbolIcon(QStringLiteral("arrow.right"), 9, Palette::faint, QFont::Bold), 0, Qt::AlignVCenter);
@@ -159,7 +154,7 @@ QWidget *PresetDetail::buildInputStage()
     route->addStretch(1);
     stage->addItem(m_route);
 
-    m_clipboard = new QCheckBox(tr2("Skip the accessibility interface, always paste through the clipboard",
+    m_clipboard = new QCheckBox(Language::pick("Skip the accessibility interface, always paste through the clipboard",
                                    "Bỏ qua giao diện trợ năng, luôn dán qua clipboard"));
     m_clipboard->setFont(uiFont(11));
     connect(m_clipboard, &QCheckBox::clicked, this, [this](bool on) {
@@ -172,13 +167,13 @@ QWidget *PresetDetail::buildInputStage()
 
 QWidget *PresetDetail::buildResultStage()
 {
-    auto *stage = new PresetStage(3, tr2("Result", "Nhận kết quả"), tr2("Where the answer lands.", "Kết quả rơi vào đâu."));
+    auto *stage = new PresetStage(3, Language::pick("Result", "Nhận kết quả"), Language::pick("Where the answer lands.", "Kết quả rơi vào đâu."));
     QList<Segmented::Option> modes;
     for (OutputMode::Value mode : OutputMode::allCases)
         modes.append({int(mode), OutputMode::label(mode)});
     m_output = new Segmented(modes);
     m_output->setFixedWidth(outputSwitchWidth);
-    m_output->setAccessibleName(tr2("Result", "Kết quả"));
+    m_output->setAccessibleName(Language::pick("Result", "Kết quả"));
     connect(m_output, &Segmented::activated, this, [this](const QVariant &value) {
         edit([&](Preset &preset) { preset.output = OutputMode::Value(value.toInt()); });
     });
@@ -189,7 +184,7 @@ QWidget *PresetDetail::buildResultStage()
     column->addWidget(leadingRow({m_output}));
     m_example = new OutputExample(OutputMode::replace);
     column->addWidget(leadingRow({m_example}));
-    m_outputField = new Field(tr2("Result", "Kết quả"), content, OutputMode::hint(OutputMode::replace));
+    m_outputField = new Field(Language::pick("Result", "Kết quả"), content, OutputMode::hint(OutputMode::replace));
     stage->addItem(m_outputField);
     return stage;
 }

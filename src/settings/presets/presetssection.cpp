@@ -30,11 +30,6 @@ constexpr qreal dragThreshold = 4;
 constexpr qreal draggedScale = 1.03;
 const Spring makeWaySpring{0.16, 0.85};
 
-QString tr2(const char *english, const char *vietnamese)
-{
-    return Language::pick(QString::fromUtf8(english), QString::fromUtf8(vietnamese));
-}
-
 } // namespace
 
 /// What a row shows: the preset's key cap, its name and, when its key clashes, a warning mark.
@@ -132,7 +127,7 @@ PresetsSection::PresetsSection(SettingsStore &store, SettingsServices services, 
     m_detailArea = new QStackedWidget;
     m_detail = new PresetDetail(m_store, services);
     m_placeholder = new Blank(QStringLiteral("text.append"),
-                                tr2("Pick a preset to edit, or press + to create one.",
+                                Language::pick("Pick a preset to edit, or press + to create one.",
                                     "Chọn một lệnh để sửa, hoặc bấm + để tạo mới."));
     m_detailArea->addWidget(m_placeholder);
     m_detailArea->addWidget(m_detail);
@@ -146,16 +141,16 @@ QWidget *PresetsSection::buildList()
 {
     auto *sidebar = new Sidebar;
     m_rowList = new QWidget;
-    m_rowList->setAccessibleName(tr2("Presets", "Danh sách lệnh"));
+    m_rowList->setAccessibleName(Language::pick("Presets", "Danh sách lệnh"));
     m_rows = new QVBoxLayout(m_rowList);
     m_rows->setContentsMargins(0, 6, 0, 0);
     m_rows->setSpacing(int(PresetDrag::rowSpacing));
     m_rows->addStretch(1);
     sidebar->addRow(m_rowList);
 
-    m_add = new IconButton(QStringLiteral("plus"), tr2("Add preset", "Thêm lệnh"));
-    m_duplicate = new IconButton(QStringLiteral("plus.square.on.square"), tr2("Duplicate", "Nhân bản"));
-    m_delete = new IconButton(QStringLiteral("minus"), tr2("Delete", "Xoá"));
+    m_add = new IconButton(QStringLiteral("plus"), Language::pick("Add preset", "Thêm lệnh"));
+    m_duplicate = new IconButton(QStringLiteral("plus.square.on.square"), Language::pick("Duplicate", "Nhân bản"));
+    m_delete = new IconButton(QStringLiteral("minus"), Language::pick("Delete", "Xoá"));
     connect(m_add, &QAbstractButton::clicked, this, &PresetsSection::addPreset);
     connect(m_duplicate, &QAbstractButton::clicked, this, &PresetsSection::duplicateSelected);
     connect(m_delete, &QAbstractButton::clicked, this, &PresetsSection::deleteSelected);

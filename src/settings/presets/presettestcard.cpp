@@ -30,11 +30,6 @@ constexpr int outputHeight = 180;
 constexpr int outputInset = 8;
 constexpr qreal outputRadius = 8;
 
-QString tr2(const char *english, const char *vietnamese)
-{
-    return Language::pick(QString::fromUtf8(english), QString::fromUtf8(vietnamese));
-}
-
 /// The rounded box behind the output: `Palette::raised`, its border `Palette::warn` after a failure.
 class OutputFrame : public QWidget {
 public:
@@ -70,7 +65,7 @@ PresetTestCard::PresetTestCard(const Preset &preset, const ProvidersConfig &prov
     column->setContentsMargins(cardInset, cardInset, cardInset, cardInset);
     column->setSpacing(10);
 
-    const QString caption = tr2("Sample text", "Text mẫu");
+    const QString caption = Language::pick("Sample text", "Text mẫu");
     column->addWidget(new Eyebrow(caption));
     m_sampleEditor = new CodeEditor(sampleHeight, false);
     m_sampleEditor->setAccessibleName(caption);
@@ -87,7 +82,7 @@ PresetTestCard::PresetTestCard(const Preset &preset, const ProvidersConfig &prov
     m_chain->setTextFormat(Qt::PlainText);
     m_chain->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_chain, 1, Qt::AlignVCenter);
-    m_button = new MiniButton(tr2("Test", "Chạy thử"), QStringLiteral("play.fill"));
+    m_button = new MiniButton(Language::pick("Test", "Chạy thử"), QStringLiteral("play.fill"));
     connect(m_button, &QAbstractButton::clicked, this, [this] { m_running ? cancel() : run(); });
     row->addWidget(m_button, 0, Qt::AlignVCenter);
     column->addLayout(row);
@@ -108,7 +103,7 @@ PresetTestCard::PresetTestCard(const Preset &preset, const ProvidersConfig &prov
     m_output->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_output->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_output->setContentsMargins(outputInset - 1, outputInset - 1, outputInset - 1, outputInset - 1);
-    m_output->setAccessibleName(tr2("Output", "Kết quả"));
+    m_output->setAccessibleName(Language::pick("Output", "Kết quả"));
     scroll->setWidget(m_output);
     // The scroll area gives its content a background; the rounded box behind shows through instead.
     m_output->setAutoFillBackground(false);
@@ -145,7 +140,7 @@ QString PresetTestCard::outputText() const
 {
     if (!m_outputText.isEmpty())
         return m_outputText;
-    return m_running ? tr2("running…", "đang chạy…") : QString();
+    return m_running ? Language::pick("running…", "đang chạy…") : QString();
 }
 
 void PresetTestCard::run()
@@ -243,7 +238,7 @@ void PresetTestCard::finish(quint64 id, const QString &output, bool failed)
 
 void PresetTestCard::refresh()
 {
-    m_button->setText(m_running ? tr2("Cancel", "Huỷ") : tr2("Test", "Chạy thử"));
+    m_button->setText(m_running ? Language::pick("Cancel", "Huỷ") : Language::pick("Test", "Chạy thử"));
     m_button->setAccessibleName(m_button->text());
     m_button->setSymbol(m_running ? QStringLiteral("stop.fill") : QStringLiteral("play.fill"));
     m_button->setEnabled(m_running || !m_sample.trimmed().isEmpty());

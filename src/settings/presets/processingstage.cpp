@@ -32,11 +32,6 @@ constexpr int scriptHeight = 320;
 
 const QStringList efforts = {"low", "medium", "high", "xhigh", "max"};
 
-QString tr2(const char *english, const char *vietnamese)
-{
-    return Language::pick(QString::fromUtf8(english), QString::fromUtf8(vietnamese));
-}
-
 TextLabel *note(const QString &text)
 {
     auto *label = new TextLabel(text, Palette::faint, uiFont(11));
@@ -55,8 +50,8 @@ void showText(QLineEdit *field, const QString &text)
 
 ProcessingStage::ProcessingStage(bool advanced, PresetEditorState &state, Edit edit, SettingsServices services,
                                  QWidget *parent)
-    : PresetStage(2, tr2("Processing", "Xử lý"),
-                  tr2("Turns the text that came in into the text that goes out.", "Biến text vào thành text ra."),
+    : PresetStage(2, Language::pick("Processing", "Xử lý"),
+                  Language::pick("Turns the text that came in into the text that goes out.", "Biến text vào thành text ra."),
                   parent)
     , m_state(state)
     , m_edit(std::move(edit))
@@ -68,7 +63,7 @@ ProcessingStage::ProcessingStage(bool advanced, PresetEditorState &state, Edit e
     m_mode = new Segmented({{int(Processing::reasoning), Language::pick(QStringLiteral("Reasoning"), QStringLiteral("Suy luận"))},
                             {int(Processing::custom), Language::pick(QStringLiteral("Custom"), QStringLiteral("Tuỳ chỉnh"))}});
     m_mode->setFixedWidth(modeSwitchWidth);
-    m_mode->setAccessibleName(tr2("Processing", "Xử lý"));
+    m_mode->setAccessibleName(Language::pick("Processing", "Xử lý"));
     connect(m_mode, &Segmented::activated, this, [this](const QVariant &value) {
         m_edit([&](Preset &preset) {
             PresetFields::setProcessing(preset, Processing(value.toInt()), m_state.stashedScript);
@@ -76,7 +71,7 @@ ProcessingStage::ProcessingStage(bool advanced, PresetEditorState &state, Edit e
     });
     row->addWidget(m_mode, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    m_test = new MiniButton(tr2("Test", "Chạy thử"), QStringLiteral("play.fill"));
+    m_test = new MiniButton(Language::pick("Test", "Chạy thử"), QStringLiteral("play.fill"));
     connect(m_test, &QAbstractButton::clicked, this, &ProcessingStage::openTest);
     row->addWidget(m_test, 0, Qt::AlignVCenter);
     addItem(header);
@@ -95,23 +90,23 @@ QWidget *ProcessingStage::buildReasoning(bool advanced)
     auto *instruction = new QWidget;
     auto *lines = design::column(instruction, 8);
     auto *caption = new QHBoxLayout;
-    caption->addWidget(new Eyebrow(tr2("Instructions for the AI", "Bảo AI làm gì")), 0, Qt::AlignVCenter);
+    caption->addWidget(new Eyebrow(Language::pick("Instructions for the AI", "Bảo AI làm gì")), 0, Qt::AlignVCenter);
     caption->addStretch(1);
     m_counter = new TextLabel(QString(), Palette::faint, uiFont(11));
     caption->addWidget(m_counter, 0, Qt::AlignVCenter);
     lines->addLayout(caption);
     m_instruction = new CodeEditor(instructionHeight, false);
-    m_instruction->setAccessibleName(tr2("Instructions for the AI", "Bảo AI làm gì"));
+    m_instruction->setAccessibleName(Language::pick("Instructions for the AI", "Bảo AI làm gì"));
     m_instruction->textEdit()->setAccessibleName(m_instruction->accessibleName());
     connect(m_instruction, &CodeEditor::textChanged, this,
             [this](const QString &text) { m_edit([&](Preset &preset) { preset.systemPrompt = text; }); });
     lines->addWidget(m_instruction);
-    lines->addWidget(note(tr2("The selected text is sent along as the user message.",
+    lines->addWidget(note(Language::pick("The selected text is sent along as the user message.",
                               "Đoạn bạn bôi đen được gửi cho AI kèm lời dặn này.")));
     items->addWidget(instruction);
 
     if (advanced) {
-        m_advancedGroup = new Disclosure(tr2("Model and advanced", "Model và nâng cao"), buildAdvanced());
+        m_advancedGroup = new Disclosure(Language::pick("Model and advanced", "Model và nâng cao"), buildAdvanced());
         m_advancedGroup->setExpanded(m_state.showAdvanced);
         connect(m_advancedGroup, &Disclosure::toggled, this, [this](bool open) { m_state.showAdvanced = open; });
         items->addWidget(m_advancedGroup);
@@ -124,12 +119,12 @@ QWidget *ProcessingStage::buildAdvanced()
     auto *group = new QWidget;
     auto *fields = design::column(group, 10);
 
-    m_model = new ModelField(m_services.catalog, tr2("provider default", "theo nguồn AI"));
+    m_model = new ModelField(m_services.catalog, Language::pick("provider default", "theo nguồn AI"));
     m_model->textField()->setAccessibleName(QStringLiteral("Model"));
     connect(m_model, &ModelField::edited, this,
             [this](const QString &text) { m_edit([&](Preset &preset) { PresetFields::setModelText(preset, text); }); });
     fields->addWidget(new Field(QStringLiteral("Model"), m_model,
-                                tr2("Leave empty to use the provider's own model.",
+                                Language::pick("Leave empty to use the provider's own model.",
                                     "Để trống thì dùng model của nguồn AI.")));
 
     QList<Segmented::Option> effortOptions;
@@ -142,7 +137,7 @@ QWidget *ProcessingStage::buildAdvanced()
         m_edit([&](Preset &preset) { preset.effort = value.toString(); });
     });
     fields->addWidget(new Field(QStringLiteral("Effort"), leadingRow({m_effort}),
-                                tr2("Only has an effect on anthropic-style providers.",
+                                Language::pick("Only has an effect on anthropic-style providers.",
                                     "Chỉ có tác dụng với nguồn AI kiểu anthropic.")));
 
     m_tokens = new PlainTextField(QString(), true);
@@ -157,12 +152,12 @@ QWidget *ProcessingStage::buildAdvanced()
     fields->addWidget(new Field(QStringLiteral("Max tokens"), leadingRow({m_tokens})));
 
     m_chain = new PlainTextField(QString(), true);
-    m_chain->setAccessibleName(tr2("Provider", "Nguồn AI"));
+    m_chain->setAccessibleName(Language::pick("Provider", "Nguồn AI"));
     connect(m_chain, &QLineEdit::textEdited, this,
             [this](const QString &text) { m_edit([&](Preset &preset) { PresetFields::setChainText(preset, text); }); });
     // While typing, the field keeps the text as typed; once left, it reads the stored chain back.
     connect(m_chain, &QLineEdit::editingFinished, this, [this] { m_chain->setText(m_shownChain); });
-    m_chainRow = new Field(tr2("Provider", "Nguồn AI"), m_chain);
+    m_chainRow = new Field(Language::pick("Provider", "Nguồn AI"), m_chain);
     fields->addWidget(m_chainRow);
     return group;
 }
@@ -185,10 +180,10 @@ QWidget *ProcessingStage::buildCustom()
     connect(m_script, &CodeEditor::textChanged, this,
             [this](const QString &text) { m_edit([&](Preset &preset) { preset.script = text; }); });
     lines->addWidget(m_script);
-    lines->addWidget(note(tr2("JavaScript, run by the built-in JavaScriptCore — nothing to install.",
+    lines->addWidget(note(Language::pick("JavaScript, run by the built-in JavaScriptCore — nothing to install.",
                               "JavaScript chạy bằng JavaScriptCore có sẵn — không cần cài gì.")));
     lines->addWidget(new Notice(Notice::Kind::warn,
-                                tr2("A script runs as you: it reads files and calls the network. Do not paste "
+                                Language::pick("A script runs as you: it reads files and calls the network. Do not paste "
                                     "code you do not trust.",
                                     "Script chạy với quyền của bạn: đọc ghi file, gọi mạng. Đừng dán code lạ.")));
     return block;

@@ -29,14 +29,9 @@ constexpr QSize referenceSize{620, 520};
 constexpr int introTextWidth = 330;
 constexpr int codeColumnWidth = 215;
 
-QString tr2(const char *english, const char *vietnamese)
-{
-    return Language::pick(QString::fromUtf8(english), QString::fromUtf8(vietnamese));
-}
-
 QString copyTitle(bool copied)
 {
-    return copied ? tr2("Copied", "Đã copy") : QStringLiteral("Copy AI");
+    return copied ? Language::pick("Copied", "Đã copy") : QStringLiteral("Copy AI");
 }
 
 QString copySymbol(bool copied)
@@ -118,11 +113,11 @@ QWidget *ScriptAPICard::buildIntro()
 
     auto *icon = new SymbolIcon(QStringLiteral("sparkles"), 24, Palette::accent, QFont::Light);
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *title = new TextLabel(tr2("You don't have to write the code yourself", "Không cần tự viết code"), Palette::ink,
+    auto *title = new TextLabel(Language::pick("You don't have to write the code yourself", "Không cần tự viết code"), Palette::ink,
                                 uiFont(15, QFont::DemiBold, FontDesign::rounded));
     column->addWidget(title, 0, Qt::AlignHCenter);
     auto *explanation = new TextLabel(
-        tr2("Hit the button below and paste it into Claude, ChatGPT, or whatever AI you already use — the prompt "
+        Language::pick("Hit the button below and paste it into Claude, ChatGPT, or whatever AI you already use — the prompt "
             "carries the shape and the whole API, so all that is left is telling it what you want the script to do.",
             "Bấm nút dưới đây rồi dán vào Claude, ChatGPT, hay bất cứ AI nào bạn đang xài — prompt đã có sẵn khuôn "
             "và toàn bộ API, việc còn lại là kể cho nó nghe bạn muốn script làm gì."),
@@ -135,7 +130,7 @@ QWidget *ScriptAPICard::buildIntro()
     m_introCopy = new PillButton(copyTitle(false), copySymbol(false));
     connect(m_introCopy, &QAbstractButton::clicked, this, &ScriptAPICard::copyPrompt);
     column->addWidget(m_introCopy, 0, Qt::AlignHCenter);
-    m_readingLink = new TextButton(tr2("Fine, I would rather read it myself", "Thôi, tôi vẫn muốn tự đọc") +
+    m_readingLink = new TextButton(Language::pick("Fine, I would rather read it myself", "Thôi, tôi vẫn muốn tự đọc") +
                                    QStringLiteral(" →"));
     m_readingLink->setAccessibleName(m_readingLink->text());
     connect(m_readingLink, &QAbstractButton::clicked, this, &ScriptAPICard::showReference);
@@ -157,7 +152,7 @@ QWidget *ScriptAPICard::buildReference()
                       0, Qt::AlignVCenter);
     header->addStretch(1);
     m_referenceCopy = new MiniButton(copyTitle(false), copySymbol(false));
-    m_referenceCopy->setToolTip(tr2("Copies this page as a prompt — paste it into any AI and have it write the script.",
+    m_referenceCopy->setToolTip(Language::pick("Copies this page as a prompt — paste it into any AI and have it write the script.",
                                     "Copy cả trang này thành prompt, dán vào AI nào cũng được để nó viết script."));
     connect(m_referenceCopy, &QAbstractButton::clicked, this, &ScriptAPICard::copyPrompt);
     header->addWidget(m_referenceCopy, 0, Qt::AlignVCenter);

@@ -55,11 +55,6 @@ private:
 
 namespace {
 
-QString tr2(const char *english, const char *vietnamese)
-{
-    return Language::pick(QString::fromUtf8(english), QString::fromUtf8(vietnamese));
-}
-
 design::Card *card(QWidget *content, int order)
 {
     auto *result = new design::Card(content, 14);
@@ -166,7 +161,7 @@ void ProviderDetail::edit(const std::function<void(ProviderConfig &)> &change)
 
 QCheckBox *ProviderDetail::buildEnableSwitch()
 {
-    const QString title = tr2("Enable this provider", "Bật nguồn AI này");
+    const QString title = Language::pick("Enable this provider", "Bật nguồn AI này");
     auto *toggle = new QCheckBox(title);
     toggle->setFont(design::uiFont(11));
     toggle->setAccessibleName(title);
@@ -183,7 +178,7 @@ QWidget *ProviderDetail::buildManaged()
     auto *plan = new QHBoxLayout(planLine);
     plan->setContentsMargins(0, 0, 0, 0);
     plan->setSpacing(6);
-    plan->addWidget(new design::Eyebrow(tr2("Plan", "Gói"), planLine));
+    plan->addWidget(new design::Eyebrow(Language::pick("Plan", "Gói"), planLine));
     plan->addStretch(1);
     m_planDot = new StatusDot(planLine);
     plan->addWidget(m_planDot);
@@ -191,22 +186,22 @@ QWidget *ProviderDetail::buildManaged()
     plan->addWidget(m_planSummary);
     layout->addWidget(planLine);
 
-    const QString tier = tr2("Tier", "Mức");
+    const QString tier = Language::pick("Tier", "Mức");
     layout->addWidget(new design::Field(
         tier, buildModelField(tier, QStringLiteral("quick")),
-        tr2("Any tier runs any preset; an individual preset can override it in its Model field.",
+        Language::pick("Any tier runs any preset; an individual preset can override it in its Model field.",
             "Mức nào cũng chạy được mọi lệnh; lệnh riêng lẻ đè được mức này ở ô Model.")));
 
     m_enabled = buildEnableSwitch();
-    layout->addWidget(new design::Field(tr2("Status", "Trạng thái"), m_enabled));
+    layout->addWidget(new design::Field(Language::pick("Status", "Trạng thái"), m_enabled));
     layout->addWidget(new design::Notice(
         design::Notice::Kind::info,
-        tr2("Tavrenix manages this provider. Sign in, see your credits and get a plan in the Plan tab.",
+        Language::pick("Tavrenix manages this provider. Sign in, see your credits and get a plan in the Plan tab.",
             "Nguồn AI này do Tavrenix quản. Đăng nhập, xem credit và mua gói ở tab Gói.")));
 
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto *manage = new MiniButton(tr2("Manage plan", "Quản lý gói"), QStringLiteral("creditcard"));
+    auto *manage = new MiniButton(Language::pick("Manage plan", "Quản lý gói"), QStringLiteral("creditcard"));
     connect(manage, &QAbstractButton::clicked, this, [this] { m_nav.setSection(SettingsNav::plan); });
     actions->addWidget(manage);
     layout->addLayout(actions);
@@ -239,7 +234,7 @@ QWidget *ProviderDetail::buildConnectionCard()
     auto *body = new QWidget;
     QVBoxLayout *layout = design::column(body, 10);
 
-    const QString nameLabel = tr2("Name", "Tên");
+    const QString nameLabel = Language::pick("Name", "Tên");
     m_name = textField(nameLabel, QStringLiteral("Gemini Flash"), false);
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
         edit([&](ProviderConfig &r) { r.name = text; });
@@ -248,7 +243,7 @@ QWidget *ProviderDetail::buildConnectionCard()
 
     m_advancedConnection = new QWidget(body);
     QVBoxLayout *advanced = design::column(m_advancedConnection, 10);
-    const QString kindLabel = tr2("Kind", "Kiểu");
+    const QString kindLabel = Language::pick("Kind", "Kiểu");
     m_kind = new QComboBox;
     m_kind->setAccessibleName(kindLabel);
     m_kind->setFixedWidth(240);
@@ -272,7 +267,7 @@ QWidget *ProviderDetail::buildConnectionCard()
     layout->addWidget(m_advancedConnection);
 
     m_enabled = buildEnableSwitch();
-    layout->addWidget(new design::Field(tr2("Status", "Trạng thái"), m_enabled));
+    layout->addWidget(new design::Field(Language::pick("Status", "Trạng thái"), m_enabled));
     return card(body, 0);
 }
 
@@ -296,18 +291,18 @@ QWidget *ProviderDetail::buildKeyCard()
     header->addWidget(m_keyStatusLine);
     layout->addLayout(header);
 
-    const QString keyNameLabel = tr2("Key name", "Tên key");
+    const QString keyNameLabel = Language::pick("Key name", "Tên key");
     m_keyName = textField(keyNameLabel, QStringLiteral("openrouter"), true);
     connect(m_keyName, &QLineEdit::textEdited, this, [this](const QString &text) {
         // Cleared means the row uses no key; anything else is kept as typed.
         edit([&](ProviderConfig &r) { r.keychainAccount = text.isEmpty() ? std::nullopt : std::optional(text); });
     });
     m_keyNameRow = new design::Field(keyNameLabel, m_keyName,
-                                     tr2("Leave empty if the server runs locally and needs no key.",
+                                     Language::pick("Leave empty if the server runs locally and needs no key.",
                                          "Để trống nếu server chạy local và không cần key."));
     layout->addWidget(m_keyNameRow);
 
-    const QString newKeyLabel = tr2("New key", "Key mới");
+    const QString newKeyLabel = Language::pick("New key", "Key mới");
     m_key = textField(newKeyLabel, QStringLiteral("sk-…"), true);
     m_key->setEchoMode(QLineEdit::Password); // never shown, and never copied out of the field
     m_key->setFixedWidth(240);
@@ -331,7 +326,7 @@ QWidget *ProviderDetail::buildAdvancedCard()
     auto *body = new QWidget;
     QVBoxLayout *layout = design::column(body, 10);
 
-    auto *toggle = new Disclosure(tr2("Advanced headers and body", "Header và body nâng cao"));
+    auto *toggle = new Disclosure(Language::pick("Advanced headers and body", "Header và body nâng cao"));
     layout->addWidget(toggle);
     m_advancedToggle = toggle;
 
@@ -340,13 +335,13 @@ QWidget *ProviderDetail::buildAdvancedCard()
 
     auto *headers = new QWidget;
     QVBoxLayout *headerLines = design::column(headers, 4);
-    const QString headersCaption = tr2("Extra headers — one “Name: value” per line", "Header thêm — mỗi dòng “Tên: giá trị”");
+    const QString headersCaption = Language::pick("Extra headers — one “Name: value” per line", "Header thêm — mỗi dòng “Tên: giá trị”");
     headerLines->addWidget(note(headersCaption, design::Palette::faint));
     m_headers = new design::CodeEditor(54, false);
     m_headers->setAccessibleName(headersCaption);
     m_headers->textEdit()->setAccessibleName(headersCaption);
     headerLines->addWidget(m_headers);
-    m_headersWarning = note(tr2("A header with a line break or another control character in its name or value is "
+    m_headersWarning = note(Language::pick("A header with a line break or another control character in its name or value is "
                                 "not allowed — these headers will not be saved or sent.",
                                 "Header có ký tự xuống dòng hay ký tự điều khiển khác trong tên hoặc giá trị là không "
                                 "hợp lệ — các header này sẽ không được lưu hay gửi đi."),
@@ -357,7 +352,7 @@ QWidget *ProviderDetail::buildAdvancedCard()
 
     auto *bodyGroup = new QWidget;
     QVBoxLayout *bodyLines = design::column(bodyGroup, 4);
-    const QString bodyCaption = tr2("Extra fields for the request body (JSON) — for example ",
+    const QString bodyCaption = Language::pick("Extra fields for the request body (JSON) — for example ",
                                     "Field thêm vào request body (JSON) — ví dụ ")
                               + QStringLiteral("{\"reasoning\": {\"effort\": \"low\"}}");
     bodyLines->addWidget(note(bodyCaption, design::Palette::faint));
@@ -365,7 +360,7 @@ QWidget *ProviderDetail::buildAdvancedCard()
     m_body->setAccessibleName(bodyCaption);
     m_body->textEdit()->setAccessibleName(bodyCaption);
     bodyLines->addWidget(m_body);
-    m_bodyWarning = note(tr2("This JSON is not valid — it will not be saved.",
+    m_bodyWarning = note(Language::pick("This JSON is not valid — it will not be saved.",
                              "JSON chưa hợp lệ — phần này sẽ không được lưu."),
                          warn);
     m_bodyWarning->hide();
@@ -417,7 +412,7 @@ void ProviderDetail::refresh()
         m_planSummary->setColor(account ? muted : warn);
         m_planSummary->setText(account ? account->planName() + QStringLiteral(" · ")
                                              + L::creditsLeft(int(account->remaining), int(account->monthlyCredits))
-                                       : tr2("Not activated", "Chưa kích hoạt"));
+                                       : Language::pick("Not activated", "Chưa kích hoạt"));
         return;
     }
 
@@ -450,7 +445,7 @@ void ProviderDetail::showKeyState()
 {
     m_keyDot->setColor(m_hasKey ? accent : warn);
     m_keyStatus->setColor(m_hasKey ? muted : warn);
-    m_keyStatus->setText(m_hasKey ? tr2("saved, encrypted", "đã lưu, mã hoá") : tr2("no key yet", "chưa có key"));
+    m_keyStatus->setText(m_hasKey ? Language::pick("saved, encrypted", "đã lưu, mã hoá") : Language::pick("no key yet", "chưa có key"));
     m_keyButtons->setHasKey(m_hasKey && removableAccount());
 }
 
@@ -490,7 +485,7 @@ void ProviderDetail::storeKey()
         showKeyError({});
     } else {
         // The typed key stays in the field, so nothing is lost and the user can try again.
-        showKeyError(tr2("The key could not be saved — it is still in the field. Check that the settings folder "
+        showKeyError(Language::pick("The key could not be saved — it is still in the field. Check that the settings folder "
                          "can be written, then try again.",
                          "Chưa lưu được key — key vẫn còn trong ô. Kiểm tra thư mục cài đặt có ghi được không rồi "
                          "thử lại."));
@@ -506,7 +501,7 @@ void ProviderDetail::removeKey()
     const QString account = *removable;
     const bool removed = m_nav.secrets && m_nav.secrets->setKey(QString(), account);
     showKeyError(removed ? QString()
-                         : tr2("The key could not be removed — check that the settings folder can be written.",
+                         : Language::pick("The key could not be removed — check that the settings folder can be written.",
                                "Chưa xoá được key — kiểm tra thư mục cài đặt có ghi được không."));
     lookUpKey(account);
 }

@@ -31,11 +31,6 @@ constexpr int dragThreshold = 4;
 const design::Spring displacedSpring{0.16, 0.85};
 const char *const rowIDProperty = "providerID";
 
-QString tr2(const char *english, const char *vietnamese)
-{
-    return Language::pick(QString::fromUtf8(english), QString::fromUtf8(vietnamese));
-}
-
 /// The chain place of an enabled row: a number on a faint accent disc.
 class OrderMark : public QWidget {
 public:
@@ -83,7 +78,7 @@ ProvidersSection::ProvidersSection(SettingsStore &store, SettingsNav &nav, Setti
     m_detailColumn = new QVBoxLayout(detailArea);
     m_detailColumn->setContentsMargins(18, 18, 18, 18);
     m_detailColumn->setSpacing(14);
-    auto *hint = new design::TextLabel(tr2("Pick a provider on the left to edit, or press + to add one.",
+    auto *hint = new design::TextLabel(Language::pick("Pick a provider on the left to edit, or press + to add one.",
                                        "Chọn một nguồn AI bên trái để sửa, hoặc bấm + để thêm."),
                                    design::Palette::faint, design::uiFont(11), detailArea);
     hint->setContentsMargins(2, 0, 0, 0);
@@ -113,9 +108,9 @@ QWidget *ProvidersSection::buildList()
     auto *headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(8, 4, 8, 6);
     headerColumn->setSpacing(2);
-    headerColumn->addWidget(new design::Eyebrow(tr2("All providers", "Tất cả nguồn AI")));
+    headerColumn->addWidget(new design::Eyebrow(Language::pick("All providers", "Tất cả nguồn AI")));
     auto *subtitle = new design::TextLabel(
-        tr2("Drag to set the order they are tried — a disabled one is skipped",
+        Language::pick("Drag to set the order they are tried — a disabled one is skipped",
             "Kéo để đổi thứ tự thử — tắt cái nào thì bỏ qua cái đó"),
         design::Palette::faint, design::uiFont(11));
     subtitle->setWordWrap(true);
@@ -128,20 +123,20 @@ QWidget *ProvidersSection::buildList()
     m_rows->setSpacing(2); // the gap the drag pitch counts on
     sidebar->addRow(m_rowsHost);
 
-    m_add = new design::IconButton(QStringLiteral("plus"), tr2("Add provider", "Thêm nguồn AI"));
+    m_add = new design::IconButton(QStringLiteral("plus"), Language::pick("Add provider", "Thêm nguồn AI"));
     m_addMenu = new QMenu(this);
     for (const ProviderTemplate::Value from : ProviderTemplate::allCases)
         m_addMenu->addAction(ProviderTemplate::label(from), this, [this, from] { addProvider(from); });
     connect(m_add, &QAbstractButton::clicked, this,
             [this] { m_addMenu->popup(m_add->mapToGlobal(QPoint(0, m_add->height()))); });
     sidebar->addTool(m_add);
-    m_up = new design::IconButton(QStringLiteral("arrow.up"), tr2("Move up", "Lên trên"));
+    m_up = new design::IconButton(QStringLiteral("arrow.up"), Language::pick("Move up", "Lên trên"));
     connect(m_up, &QAbstractButton::clicked, this, &ProvidersSection::moveUp);
     sidebar->addTool(m_up);
-    m_down = new design::IconButton(QStringLiteral("arrow.down"), tr2("Move down", "Xuống dưới"));
+    m_down = new design::IconButton(QStringLiteral("arrow.down"), Language::pick("Move down", "Xuống dưới"));
     connect(m_down, &QAbstractButton::clicked, this, &ProvidersSection::moveDown);
     sidebar->addTool(m_down);
-    m_delete = new design::IconButton(QStringLiteral("minus"), tr2("Delete", "Xoá"));
+    m_delete = new design::IconButton(QStringLiteral("minus"), Language::pick("Delete", "Xoá"));
     connect(m_delete, &QAbstractButton::clicked, this, &ProvidersSection::deleteSelected);
     sidebar->addTool(m_delete);
     sidebar->addToolSpace();
@@ -169,7 +164,7 @@ QWidget *ProvidersSection::buildRow(const QString &id, int position)
         line->addWidget(new OrderMark(order, content));
         m_badgeByID[id] = QString::number(order);
     } else {
-        const QString skipped = tr2("skipped", "bỏ qua");
+        const QString skipped = Language::pick("skipped", "bỏ qua");
         line->addWidget(new design::TextLabel(skipped, design::Palette::faint, design::uiFont(11)));
         m_badgeByID[id] = skipped;
     }
