@@ -243,6 +243,32 @@ TEST_F(TriggersX11Test, OurOwnSyntheticChordPassesUntouched)
     EXPECT_FALSE(keys.contains(Qt::Key_C, Qt::ControlModifier));
 }
 
+// The clipboard read copies while the chord key is still down: our Ctrl+C reaches the field, and the held
+// key's release is still kept from it.
+TEST_F(TriggersX11Test, OurChordSentWhileAChordKeyIsHeldKeepsThatKeysReleaseFromTheField)
+{
+    engine.setBindings({binding("leader", leftAltDoubleTap, TriggerAction::enterLeader())});
+    platform::X11KeySender sender(marker, display);
+    ASSERT_NO_FATAL_FAILURE(armByDoubleTap());
+    QElapsedTimer held;
+    held.start();
+    xdotoolServingEvents({"keydown", "a"});
+    ASSERT_TRUE(waitForEvents({TriggerEvent::leaderArmed(TextSource::selection), TriggerEvent::chord(kA, TextSource::selection)}));
+    ASSERT_TRUE(sender.postChord(kC, controlFlag));
+    EXPECT_TRUE(waitFor([&] { return keys.contains(Qt::Key_C, Qt::ControlModifier) && keys.releases.contains(Qt::Key_Control); }));
+    // A held key keeps the keyboard for its release for a second at most; a slower machine only checks the rest.
+    const bool releaseAwaited = held.elapsed() < 700;
+    if (releaseAwaited)
+        EXPECT_TRUE(waitFor([&] { return hook.holdsKeyboard(); }));
+    xdotoolServingEvents({"keyup", "a"});
+    EXPECT_TRUE(waitFor([&] { return !hook.holdsKeyboard(); }));
+    xdotoolServingEvents({"key", "j"});
+    EXPECT_TRUE(waitFor([&] { return keys.releases.contains(Qt::Key_J); }));
+    EXPECT_FALSE(keys.pressed(Qt::Key_A));
+    if (releaseAwaited)
+        EXPECT_FALSE(keys.releases.contains(Qt::Key_A));
+}
+
 TEST_F(TriggersX11Test, SyntheticChordPausesBetweenItsEvents)
 {
     platform::X11KeySender sender(marker, display);

@@ -545,10 +545,6 @@ private:
             return;
         }
         replay();
-        // A modifier let go before the kept key: the grab that replaying ended is taken again for that key's
-        // release.
-        if (!m_swallowed.empty())
-            grabKeyboard();
     }
 
     // The display's 32-bit millisecond clock, widened so that it keeps counting past its wrap.
@@ -571,9 +567,17 @@ private:
 
     void replay()
     {
-        // Replaying also ends a keyboard grab; applyCommands takes it again while it is wanted.
+        // Replaying also ends a keyboard grab; applyCommands takes it again while it is wanted, and it is taken
+        // again here while a held-back press awaits its release (a modifier let go first, our own copy chord).
+        // Without the grab that release would reach the application without its press.
         XAllowEvents(m_display, ReplayKeyboard, CurrentTime);
         setExclusiveActive(false);
+        if (!m_swallowed.empty())
+            grabKeyboard();
+        if (!m_exclusiveActive) {
+            m_swallowed.clear();
+            m_releaseWait.reset();
+        }
         XFlush(m_display);
     }
 
