@@ -298,6 +298,33 @@ TEST_F(TextAccessX11Test, ClipboardOfAnotherApplicationIsKeptWithItsFormats)
 
 // An application that stopped answering (stopped, or stuck in a debugger) holds the main thread no longer
 // than the snapshot's time-out.
+// As in the tray: the pipeline asks applications it has just met while the main thread waits in its event
+// loop. Every question is answered; none waits out its time-out because the main thread took its answer off
+// the application's own connection.
+TEST_F(TextAccessX11Test, QuestionsFromThePipelineAreAllAnsweredWhileTheMainThreadWaitsForEvents)
+{
+    QStringList answers;
+    for (int round = 0; round < 4; ++round) {
+        const QString title = QStringLiteral("tvx fresh field %1").arg(round);
+        auto client = gtkClient(title, QStringLiteral("read me"), 0, 4);
+        ASSERT_TRUE(client.activate());
+        QEventLoop loop;
+        std::thread pipeline([&] {
+            for (int question = 0; question < 6; ++question) {
+                const auto element = ax.focusedElement(client.pid(), services.timing.appTimeoutMs);
+                const auto *found = std::get_if<platform::ElementRef>(&element);
+                const auto text = found && *found ? ax.selectedText(*found) : platform::Access<QString>(platform::AccessError::noValue);
+                const QString answer = std::holds_alternative<QString>(text) ? std::get<QString>(text) : QStringLiteral("(none)");
+                QMetaObject::invokeMethod(&loop, [&answers, answer] { answers.append(answer); }, Qt::BlockingQueuedConnection);
+            }
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        pipeline.join();
+    }
+    EXPECT_EQ(answers.count(QStringLiteral("read")), 24) << answers.join(QStringLiteral(" | ")).toStdString();
+}
+
 TEST_F(TextAccessX11Test, FocusSnapshotOfAStoppedApplicationReturnsWithinItsTimeout)
 {
     auto client = gtkClient(QStringLiteral("tvx-stopped"), QStringLiteral("hello there"), 0, 5);

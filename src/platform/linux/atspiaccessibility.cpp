@@ -19,6 +19,7 @@
 // libatspi pulls in GLib, whose headers use names that Qt's keywords macros would break.
 #undef signals
 #include <atspi/atspi.h>
+#include <atspi/atspi-gmain.h>
 
 namespace platform {
 
@@ -61,6 +62,7 @@ public:
                 return;
             }
             atspi_set_timeout(timeoutMs, timeoutMs);
+            adoptConnections();
             promise->set_value(job());
         });
         if (future.wait_for(std::chrono::milliseconds(timeoutMs + graceMs)) != std::future_status::ready)
@@ -70,16 +72,38 @@ public:
 
     bool started() const { return m_started; }
 
+    /// libatspi opens a direct connection to each application it meets and attaches it to the default GLib
+    /// context, which Qt iterates on the main thread: that thread would read the answers this worker waits for
+    /// (the call then waits out its whole time-out) and run libatspi's handlers beside it. Every application's
+    /// connection is moved onto the worker's own context instead.
+    static void adoptConnections()
+    {
+        AtspiAccessible *desktop = atspi_get_desktop(0);
+        if (!desktop)
+            return;
+        for (guint i = 0; i < desktop->children->len; ++i) {
+            const auto *app = static_cast<AtspiAccessible *>(g_ptr_array_index(desktop->children, i));
+            if (app->parent.app && app->parent.app->bus)
+                atspi_dbus_connection_setup_with_g_main(app->parent.app->bus, context()); // no-op when already there
+        }
+        g_object_unref(desktop);
+    }
+
 private:
+    static GMainContext *context()
+    {
+        static GMainContext *const own = g_main_context_new();
+        return own;
+    }
+
     void run()
     {
         // atspi_init() attaches the bus to the default context, which Qt iterates on the main thread; move
         // it to a context that only the worker touches. libatspi's state is the process's: it is set up
         // once and kept (a later worker takes it over), since it cannot be set up again after atspi_exit().
-        static GMainContext *const context = g_main_context_new();
         m_started = atspi_init() <= 1; // 1: already set up
         if (m_started)
-            atspi_set_main_context(context);
+            atspi_set_main_context(context());
         for (;;) {
             std::function<void()> job;
             {
@@ -91,9 +115,10 @@ private:
                 m_jobs.pop_front();
             }
             job();
+            adoptConnections();
             // libatspi handles on this context the answers it asked for without waiting (an application's own
             // direct connection, for one): they are dispatched after each question instead of left in flight.
-            while (g_main_context_iteration(context, FALSE)) {
+            while (g_main_context_iteration(context(), FALSE)) {
             }
         }
     }
@@ -192,6 +217,8 @@ AtspiAccessible *applicationOf(qint64 pid)
     apps.erase(std::remove(apps.begin(), apps.end(), nullptr), apps.end());
     release(apps);
     g_object_unref(desktop);
+    // Looking the applications up opened direct connections to those met for the first time.
+    AtspiAccessibility::Worker::adoptConnections();
     return found;
 }
 
