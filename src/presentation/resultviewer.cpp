@@ -106,6 +106,15 @@ void ResultViewer::start()
     platform::endWithStarter(*m_process);
     // Its diagnostics go where ours go; its standard output is the message channel.
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#ifdef __SANITIZE_ADDRESS__
+    // Checked builds only. The web engine deletes some of its own objects through a type of another size as
+    // it shuts down, a check that AddressSanitizer cannot suppress by module: the viewer runs without it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (options.isEmpty() ? QString() : options + QLatin1Char(':')) + QStringLiteral("new_delete_type_mismatch=0"));
+    m_process->setProcessEnvironment(environment);
+#endif
     connect(m_process, &QProcess::readyReadStandardOutput, this, &ResultViewer::readMessages);
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
