@@ -8,11 +8,8 @@
 #include <QThread>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <future>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -23,30 +20,35 @@
 
 namespace platform {
 
-/// The one thread on which libatspi is used, with its own GLib main context.
+/// The one thread on which libatspi is used. It runs its own GLib main context, on which libatspi's
+/// connections live: their answers, signals and time-outs are handled as they come, and the questions are
+/// posted to it as idle sources, which run in the order they came.
 class AtspiAccessibility::Worker {
 public:
-    Worker() : m_thread([this] { run(); }) {}
+    Worker() : m_thread([state = m_state] { run(*state); }) {}
     ~Worker()
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_one();
+        post([state = m_state] { state->stopping = true; });
+        // The last element may let go of the worker on the worker's own thread.
         if (std::this_thread::get_id() == m_thread.get_id())
             m_thread.detach();
         else
             m_thread.join();
     }
 
-    void post(std::function<void()> job)
+    static void post(std::function<void()> job)
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_jobs.push_back(std::move(job));
-        }
-        m_wake.notify_one();
+        using Job = std::function<void()>;
+        GSource *source = g_idle_source_new();
+        g_source_set_callback(
+            source,
+            [](gpointer job) {
+                (*static_cast<Job *>(job))();
+                return G_SOURCE_REMOVE;
+            },
+            new Job(std::move(job)), [](gpointer job) { delete static_cast<Job *>(job); });
+        g_source_attach(source, context()); // wakes the worker
+        g_source_unref(source);
     }
 
     /// Runs `job` on the worker with every D-Bus call bounded by `timeoutMs`; absent when it has not
@@ -56,21 +58,22 @@ public:
     {
         auto promise = std::make_shared<std::promise<std::optional<R>>>();
         auto future = promise->get_future();
-        post([this, promise, job = std::move(job), timeoutMs] {
-            if (!m_started) {
+        post([state = m_state, promise, job = std::move(job), timeoutMs] {
+            if (!state->started) {
                 promise->set_value(std::nullopt);
                 return;
             }
             atspi_set_timeout(timeoutMs, timeoutMs);
             adoptConnections();
             promise->set_value(job());
+            adoptConnections();
         });
         if (future.wait_for(std::chrono::milliseconds(timeoutMs + graceMs)) != std::future_status::ready)
             return std::nullopt;
         return future.get();
     }
 
-    bool started() const { return m_started; }
+    bool started() const { return m_state->started; }
 
     /// libatspi opens a direct connection to each application it meets and attaches it to the default GLib
     /// context, which Qt iterates on the main thread: that thread would read the answers this worker waits for
@@ -90,44 +93,31 @@ public:
     }
 
 private:
+    /// Shared with the thread, which may outlive the worker (see the destructor).
+    struct State {
+        std::atomic<bool> started{false};
+        bool stopping = false; // the worker's thread only
+    };
+
     static GMainContext *context()
     {
         static GMainContext *const own = g_main_context_new();
         return own;
     }
 
-    void run()
+    static void run(State &state)
     {
         // atspi_init() attaches the bus to the default context, which Qt iterates on the main thread; move
         // it to a context that only the worker touches. libatspi's state is the process's: it is set up
         // once and kept (a later worker takes it over), since it cannot be set up again after atspi_exit().
-        m_started = atspi_init() <= 1; // 1: already set up
-        if (m_started)
+        state.started = atspi_init() <= 1; // 1: already set up
+        if (state.started)
             atspi_set_main_context(context());
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-                if (m_jobs.empty())
-                    break;
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            job();
-            adoptConnections();
-            // libatspi handles on this context the answers it asked for without waiting (an application's own
-            // direct connection, for one): they are dispatched after each question instead of left in flight.
-            while (g_main_context_iteration(context(), FALSE)) {
-            }
-        }
+        while (!state.stopping)
+            g_main_context_iteration(context(), TRUE);
     }
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
-    bool m_stopping = false;
-    std::atomic<bool> m_started{false};
+    std::shared_ptr<State> m_state = std::make_shared<State>();
     std::thread m_thread;
 };
 
