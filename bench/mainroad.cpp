@@ -16,8 +16,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -122,12 +120,8 @@ protected:
     /// Whether the tray has read `windowClass` through the accessibility interface, as it learned last.
     static bool readThroughAccessibility(const QString &windowClass)
     {
-        const QJsonObject learned = QJsonDocument::fromJson(readFile(input::CapabilityStore::defaultPath())).object();
-        for (auto it = learned.begin(); it != learned.end(); ++it) {
-            if (it.key().compare(windowClass, Qt::CaseInsensitive) == 0)
-                return it.value().toObject().value(QStringLiteral("read")).toString() == QStringLiteral("accessibility");
-        }
-        return false;
+        const auto learned = input::CapabilityStore().get(windowClass); // reads the file afresh
+        return learned && learned->read == input::AppCapability::accessibility;
     }
 
     FakeAiServer server;
@@ -141,7 +135,8 @@ TEST_F(MainRoad, KeyToReplacedTextAgainstTheTypingFloor)
     // to the clipboard for that application: such runs are counted.
     int accessibleRuns = 0;
     for (int run = 0; run < runs; ++run) {
-        const QString windowClass = QStringLiteral("tvx-bench-field-%1").arg(run);
+        // Capitalised as GTK writes a window's class, which the tray takes for the application's id.
+        const QString windowClass = QStringLiteral("Tvx-bench-field-%1").arg(run);
         auto field = openField(QStringLiteral("tvx bench field %1").arg(run), windowClass);
         xdotool({"key", "End"});
         floor.push_back(timeKey(*field, QStringLiteral("y"), QStringLiteral("Please fix this sentence.y"), 12));
