@@ -64,9 +64,8 @@ public:
                 return;
             }
             atspi_set_timeout(timeoutMs, timeoutMs);
-            adoptConnections();
+            state->asked = true;
             promise->set_value(job());
-            adoptConnections();
         });
         if (future.wait_for(std::chrono::milliseconds(timeoutMs + graceMs)) != std::future_status::ready)
             return std::nullopt;
@@ -96,6 +95,7 @@ private:
     /// Shared with the thread, which may outlive the worker (see the destructor).
     struct State {
         std::atomic<bool> started{false};
+        bool asked = false;    // the worker's thread only: a question was asked, so libatspi has its desktop
         bool stopping = false; // the worker's thread only
     };
 
@@ -113,8 +113,12 @@ private:
         state.started = atspi_init() <= 1; // 1: already set up
         if (state.started)
             atspi_set_main_context(context());
-        while (!state.stopping)
+        // A question, or an answer that came between two, may have opened connections.
+        while (!state.stopping) {
             g_main_context_iteration(context(), TRUE);
+            if (state.asked)
+                adoptConnections();
+        }
     }
 
     std::shared_ptr<State> m_state = std::make_shared<State>();
