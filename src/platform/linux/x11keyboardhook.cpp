@@ -761,8 +761,14 @@ void X11KeyboardHook::setExclusive(bool exclusive)
 
 bool X11KeyboardHook::displaySupportsHook()
 {
-    int xiOpcode = 0;
-    return openHookConnection(&xiOpcode) != nullptr;
+    // A server's extensions stay as they are for its life, so it is asked once. Asked again for every status
+    // icon refresh and walkthrough poll, it opened a connection each time, and one opened as the display went
+    // away crashed inside libXi's version query.
+    static const bool supported = [] {
+        int xiOpcode = 0;
+        return openHookConnection(&xiOpcode) != nullptr;
+    }();
+    return supported;
 }
 
 } // namespace platform

@@ -36,7 +36,8 @@ public:
     /// Whether the whole keyboard is grabbed right now (exclusive and the display agreed). Any thread.
     bool holdsKeyboard() const { return m_holdsKeyboard && *m_holdsKeyboard; }
 
-    /// True when $DISPLAY is reachable and offers XTEST and XInput 2.2, which the hook needs. Any thread.
+    /// True when $DISPLAY is reachable and offers XTEST and XInput 2.2, which the hook needs; asked of the
+    /// display once per process. Any thread.
     static bool displaySupportsHook();
 
 private:
