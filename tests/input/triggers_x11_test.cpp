@@ -258,15 +258,17 @@ TEST_F(TriggersX11Test, OurChordSentWhileAChordKeyIsHeldKeepsThatKeysReleaseFrom
     EXPECT_TRUE(waitFor([&] { return keys.contains(Qt::Key_C, Qt::ControlModifier) && keys.releases.contains(Qt::Key_Control); }));
     // A held key keeps the keyboard for its release for a second at most; a slower machine only checks the rest.
     const bool releaseAwaited = held.elapsed() < 700;
-    if (releaseAwaited)
+    if (releaseAwaited) {
         EXPECT_TRUE(waitFor([&] { return hook.holdsKeyboard(); }));
+    }
     xdotoolServingEvents({"keyup", "a"});
     EXPECT_TRUE(waitFor([&] { return !hook.holdsKeyboard(); }));
     xdotoolServingEvents({"key", "j"});
     EXPECT_TRUE(waitFor([&] { return keys.releases.contains(Qt::Key_J); }));
     EXPECT_FALSE(keys.pressed(Qt::Key_A));
-    if (releaseAwaited)
+    if (releaseAwaited) {
         EXPECT_FALSE(keys.releases.contains(Qt::Key_A));
+    }
 }
 
 TEST_F(TriggersX11Test, SyntheticChordPausesBetweenItsEvents)
