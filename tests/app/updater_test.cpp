@@ -322,7 +322,9 @@ TEST_F(UpdaterTest, AnythingUnsignedOrBrokenFailsWithItsMessageAndLeavesTheOldFo
         {"no signature", good, std::nullopt, notSigned},
         {"empty signature", good, QByteArray(), notSigned},
         {"truncated in transit", truncated, sign(good), notSigned},
-        {"truncated when signed", truncated, sign(truncated), QStringLiteral("tar exit 2")},
+        // Signed as it is, yet cut short: a fresh download may be whole, so the message says to try again.
+        {"truncated when signed", truncated, sign(truncated),
+         QStringLiteral("The download is damaged — nothing was installed. Try the update again.")},
         {"entries outside the folder", escaping, sign(escaping),
          QStringLiteral("The download holds files outside its folder — nothing was installed.")},
         {"not newer", notNewer, sign(notNewer), L::updateWrongVersion(QStringLiteral("1.2.0"), QStringLiteral("1.3.0"))},
