@@ -132,8 +132,9 @@ void Updates::install(const Updater::Release &release)
 {
     m_updating = true;
     changed();
-    HUD::shared().show(hudMessage(L::updating(release.version), QString(), HUDModel::Tone::neutral));
-    m_updater.install(release, [this, release](const Updater::Installed &installed) {
+    auto ended = std::make_shared<bool>(false);
+    m_updater.install(release, [this, release, ended](const Updater::Installed &installed) {
+        *ended = true;
         switch (installed.kind) {
         case Updater::Installed::Kind::relaunching:
             HUD::shared().hide();
@@ -159,6 +160,10 @@ void Updates::install(const Updater::Release &release)
             return;
         }
     });
+    // A release this copy cannot take (a folder holding the user's files, a bad link) is refused before
+    // anything is fetched: only a download that is under way is announced.
+    if (!*ended)
+        HUD::shared().show(hudMessage(L::updating(release.version), QString(), HUDModel::Tone::neutral));
 }
 
 QString Updates::menuTitle() const

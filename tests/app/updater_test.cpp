@@ -509,6 +509,8 @@ TEST_F(UpdaterTest, FolderLayoutsHoldingMoreThanTheApplicationAreNeitherMovedNor
         InstallFolderOffer offer;
         offer.executable = executable;
         offer.destination = destination;
+        // Offered only where the move can happen; asked anyway, it still refuses.
+        EXPECT_EQ(offer.isNeeded(), layout.own);
         int told = 0;
         offer.ask = [] { return true; };
         offer.tellFailure = [&] { ++told; };
@@ -530,7 +532,14 @@ TEST_F(UpdaterTest, FolderLayoutsHoldingMoreThanTheApplicationAreNeitherMovedNor
         const QStringList listed = own ? own.value() : QStringList();
         before = snapshot(home(), desktopFiles);
         const int downloads = server.count("/Tavrenix.tar.gz");
+        QStringList announced;
+        const QMetaObject::Connection watching = QObject::connect(
+            &presentation::HUD::shared().state(), &presentation::HUDState::modelChanged,
+            [&] { announced << hud().title; });
         acceptUpdate();
+        QObject::disconnect(watching);
+        // A download is announced only when one happens.
+        EXPECT_EQ(announced.contains(L::updating(QStringLiteral("1.3.0"))), layout.own) << announced.join('|').toStdString();
         if (layout.own) {
             EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
             EXPECT_EQ(readFile(layout.folder + QStringLiteral("/bin/tavrenix")), "#!/bin/sh\necho new\n");
