@@ -244,14 +244,16 @@ void AppController::reopen()
         presentOnboarding();
 }
 
-void AppController::openLink(const QString &link)
+bool AppController::openLink(const QString &link)
 {
     const std::optional<QString> token = settings::GatewaySignIn::tokenIn(link);
-    if (!token)
-        return;
+    if (!token) {
+        platform::log(QStringLiteral("bỏ qua liên kết không phải liên kết đăng nhập"));
+        return false;
+    }
     if (m_linkSignInRunning) {
         platform::log(QStringLiteral("đang xử lý một liên kết đăng nhập, liên kết mới được gộp vào"));
-        return;
+        return true;
     }
     // A sign-in started from the onboarding comes back to it.
     if (m_onboarding && m_onboarding->window() && m_onboarding->window()->isVisible())
@@ -260,6 +262,12 @@ void AppController::openLink(const QString &link)
         m_settings.show(settings::SettingsNav::plan);
     m_linkSignInRunning = true;
     m_signIn.signIn(*token);
+    // An empty token goes the same way, and the check of it fails as for any token the gateway refuses.
+    if (token->trimmed().isEmpty()) {
+        platform::log(QStringLiteral("liên kết đăng nhập có mã rỗng"));
+        return false;
+    }
+    return true;
 }
 
 void AppController::quit()

@@ -78,8 +78,9 @@ public:
     /// Another launch of the application asked this one to come forward.
     void reopen();
     /// A link handed to the application; the browser's sign-in link signs in, over the open onboarding or else
-    /// in the Plan tab.
-    void openLink(const QString &link);
+    /// in the Plan tab. False for a link that cannot sign in: one that is not a sign-in link (ignored) or whose
+    /// token is empty (the user is told the sign-in failed); each is logged.
+    bool openLink(const QString &link);
     /// Stops listening and quits, unless the user keeps unsaved settings open instead. Every quit the user
     /// asks for comes here.
     void quit();

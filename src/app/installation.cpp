@@ -244,17 +244,27 @@ bool isTemporaryLocation(const QString &executable)
     return std::any_of(roots.begin(), roots.end(), [&](const QString &root) { return isInside(path, root); });
 }
 
-Status install(const QString &source, const QString &destination)
+Status canInstall(const QString &source, const QString &destination)
 {
-    const auto files = ownFiles(source);
-    if (!files)
+    if (const auto files = ownFiles(source); !files)
         return Status::failure(files.error());
     if (isPresent(destination)) {
         if (const auto installed = ownFiles(destination); !installed)
             return Status::failure(installed.error());
-        if (const auto installed = versionAt(destination); installed && compareVersions(currentVersion(), *installed) <= 0)
-            return {};
     }
+    return {};
+}
+
+Status install(const QString &source, const QString &destination)
+{
+    if (Status possible = canInstall(source, destination); !possible)
+        return possible;
+    const auto files = ownFiles(source);
+    if (!files)
+        return Status::failure(files.error());
+    if (const auto installed = versionAt(destination);
+        isPresent(destination) && installed && compareVersions(currentVersion(), *installed) <= 0)
+        return {};
 
     // The copy is made beside the destination first, so that a failure leaves any older copy in place.
     const QString parent = QFileInfo(destination).absolutePath();

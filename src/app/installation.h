@@ -53,6 +53,9 @@ void recoverInterruptedUpdates(const QString &folder);
 /// folder or holds the applications folder). From there it may vanish and cannot update itself.
 bool isTemporaryLocation(const QString &executable);
 
+/// Whether `install` may touch both folders: `source`, and `destination` when it exists, hold the
+/// application's files only (`ownFiles`). The message of a failure is for the log.
+Status canInstall(const QString &source, const QString &destination);
 /// Makes `destination` hold this version of the application copied from `source`: a copy already there
 /// that is as new or newer is kept as it is; otherwise the files `source`'s manifest lists are copied
 /// beside it, the new copy takes its place, the old one goes to the trash, and the desktop entry (and an

@@ -28,7 +28,17 @@ InstallFolderOffer::InstallFolderOffer()
 
 bool InstallFolderOffer::isNeeded() const
 {
-    return Installation::isTemporaryLocation(executable);
+    if (!Installation::isTemporaryLocation(executable))
+        return false;
+    // Offered only when it can be done: a folder that also holds the user's files is never moved.
+    const auto source = Installation::folderOf(executable);
+    const Status movable = source ? Installation::canInstall(*source, destination)
+                                  : Status::failure(QStringLiteral("not an installed folder: ") + executable);
+    if (!movable) {
+        platform::log(QStringLiteral("không đề nghị chuyển vào thư mục ứng dụng: ") + movable.error());
+        return false;
+    }
+    return true;
 }
 
 bool InstallFolderOffer::offer()

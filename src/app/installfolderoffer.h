@@ -30,7 +30,8 @@ public:
     /// Starts the installed copy once this process has gone.
     std::function<Status(const QString &folder)> relaunch;
 
-    /// Whether the running copy should offer the move.
+    /// Whether the running copy should offer the move: it runs from a temporary place, and both its folder
+    /// and an existing destination hold the application's files only, so that the move can happen.
     bool isNeeded() const;
     /// Asks and moves; true when the installed copy is about to start and this process should quit. A
     /// refusal or a failure returns false, and the launch goes on from where it is.

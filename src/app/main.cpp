@@ -105,7 +105,7 @@ int main(int argc, char **argv)
     LinuxServices services;
     app::AppController controller(services.app);
     instance.onReopen = [&controller] { controller.reopen(); };
-    instance.onOpen = [&controller](const QString &opened) { controller.openLink(opened); };
+    instance.onOpen = [&controller](const QString &opened) { return controller.openLink(opened); };
     // The session is ending: unsaved settings get the same question as a quit, and Cancel keeps the session.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &controller,
                      [&controller](QSessionManager &manager) {

@@ -179,10 +179,8 @@ bool SingleInstance::dispatch(const QByteArray &line)
     if (verb == openVerb && !argument.isEmpty()) {
         const QString link = QString::fromLatin1(argument);
         const QUrl parsed(link, QUrl::StrictMode);
-        if (parsed.isValid() && !parsed.scheme().isEmpty() && onOpen) {
-            onOpen(link);
-            return true;
-        }
+        if (parsed.isValid() && !parsed.scheme().isEmpty() && onOpen)
+            return onOpen(link);
     }
     // Anything else is not one of our messages and is refused.
     return false;

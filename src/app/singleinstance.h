@@ -38,8 +38,9 @@ public:
 
     /// Called for a later launch; launches that arrive in quick succession are merged into one call.
     std::function<void()> onReopen;
-    /// Called for a later launch that was given a link to open, such as the browser's sign-in link.
-    std::function<void(const QString &)> onOpen;
+    /// Called for a later launch that was given a link to open, such as the browser's sign-in link; answers
+    /// whether the link was taken. A link that is not is refused, and the launch that brought it fails.
+    std::function<bool(const QString &)> onOpen;
 
 private:
     void receive();

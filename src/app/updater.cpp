@@ -45,6 +45,14 @@ QString notSigned()
                           QStringLiteral("Bản tải về không mang chữ ký của Tavrenix — đã huỷ, không cài gì."));
 }
 
+/// The archive could not be read to its end although its signature holds: it was cut short or spoilt on the
+/// way here, or on the server. Nothing was changed, so another try may well get a whole one.
+QString damaged()
+{
+    return Language::pick(QStringLiteral("The download is damaged — nothing was installed. Try the update again."),
+                          QStringLiteral("Bản tải về bị hỏng — đã huỷ, không cài gì. Hãy thử cập nhật lại."));
+}
+
 QString notEnoughSpace(const QString &folder)
 {
     return Language::pick(QStringLiteral("There isn't enough free space in %1 for the update — nothing was installed."),
@@ -418,8 +426,10 @@ Status Updater::replace(const QString &archive, const QByteArray &signature, con
     }
 
     const auto entries = entriesOf(archive);
-    if (!entries)
-        return Status::failure(entries.error());
+    if (!entries) {
+        platform::log(QStringLiteral("không đọc được tệp nén: ") + entries.error());
+        return Status::failure(damaged());
+    }
     const auto bytes = checkEntries(entries.value());
     if (!bytes)
         return Status::failure(bytes.error());
@@ -437,7 +447,8 @@ Status Updater::replace(const QString &archive, const QByteArray &signature, con
         !unpacked) {
         if (QStorageInfo(workFolder).bytesAvailable() < (qint64(1) << 20))
             return Status::failure(notEnoughSpace(parent));
-        return unpacked;
+        platform::log(QStringLiteral("không giải nén được tệp nén: ") + unpacked.error());
+        return Status::failure(damaged());
     }
     const QString unpackedFolder = staged + QLatin1Char('/') + archiveFolder();
     if (!QFileInfo(unpackedFolder + QStringLiteral("/bin/tavrenix")).isExecutable())

@@ -39,9 +39,11 @@ QString closeText()
 
 Updates::Updates(QNetworkAccessManager &network, QObject *parent)
     : QObject(parent)
+    // The offer and what follows an installation come by themselves, minutes after the user last did anything
+    // here: they never take the keyboard from the window the user is typing in.
     , ask([this](const Updater::Release &release) {
         const auto box = offerBox(release, m_updater.current);
-        design::runAlert(*box);
+        design::runAlertWithoutFocus(*box);
         switch (box->buttonRole(box->clickedButton())) {
         case QMessageBox::AcceptRole: return Answer::update;
         case QMessageBox::DestructiveRole: return Answer::skip;
@@ -50,14 +52,14 @@ Updates::Updates(QNetworkAccessManager &network, QObject *parent)
     })
     , tellFailure([](const QString &message) {
         const auto box = failureBox(message);
-        design::runAlert(*box);
+        design::runAlertWithoutFocus(*box);
         return box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
     })
     , tellInstalledOnly([](const QString &message) {
         const auto box = alert(QMessageBox::Information, message, QString());
         box->addButton(closeText(), QMessageBox::AcceptRole);
         design::nameButtons(*box);
-        design::runAlert(*box);
+        design::runAlertWithoutFocus(*box);
     })
     , openInBrowser([](const QUrl &url) { QDesktopServices::openUrl(url); })
     , m_updater(network)
@@ -114,9 +116,13 @@ void Updates::checkNow()
 
 void Updates::offer(const Updater::Release &release)
 {
-    if (m_updating)
+    // The offer waits for its answer while everything else goes on: a check meanwhile offers nothing more.
+    if (m_updating || m_offering)
         return;
-    switch (ask(release)) {
+    m_offering = true;
+    const Answer answer = ask(release);
+    m_offering = false;
+    switch (answer) {
     case Answer::later:
         return;
     case Answer::skip:
@@ -132,8 +138,9 @@ void Updates::install(const Updater::Release &release)
 {
     m_updating = true;
     changed();
-    HUD::shared().show(hudMessage(L::updating(release.version), QString(), HUDModel::Tone::neutral));
-    m_updater.install(release, [this, release](const Updater::Installed &installed) {
+    auto ended = std::make_shared<bool>(false);
+    m_updater.install(release, [this, release, ended](const Updater::Installed &installed) {
+        *ended = true;
         switch (installed.kind) {
         case Updater::Installed::Kind::relaunching:
             HUD::shared().hide();
@@ -159,6 +166,10 @@ void Updates::install(const Updater::Release &release)
             return;
         }
     });
+    // A release this copy cannot take (a folder holding the user's files, a bad link) is refused before
+    // anything is fetched: only a download that is under way is announced.
+    if (!*ended)
+        HUD::shared().show(hudMessage(L::updating(release.version), QString(), HUDModel::Tone::neutral));
 }
 
 QString Updates::menuTitle() const

@@ -30,12 +30,13 @@ public:
 
     Updater &updater() { return m_updater; }
 
-    /// The user's answer to the offer. The default shows `offerBox()` modally.
+    /// The user's answer to the offer. The default shows `offerBox()` without taking the keyboard and waits.
     std::function<Answer(const Updater::Release &release)> ask;
     /// Tells the user an installation failed; true to open the download in the browser. The default shows
-    /// `failureBox()` modally.
+    /// `failureBox()` without taking the keyboard and waits.
     std::function<bool(const QString &message)> tellFailure;
-    /// Tells the user the new version is in place but could not be started. The default shows a modal alert.
+    /// Tells the user the new version is in place but could not be started. The default shows an alert
+    /// without taking the keyboard.
     std::function<void(const QString &message)> tellInstalledOnly;
     std::function<void(const QUrl &url)> openInBrowser;
     /// The new version is in place and starts once this process has gone: the application quits.
@@ -74,6 +75,7 @@ private:
     std::optional<Updater::Release> m_pending;
     // From the user's yes to an update until it fails; while set no check or offer runs.
     bool m_updating = false;
+    bool m_offering = false;
 };
 
 } // namespace app

@@ -1,6 +1,7 @@
 #include "alerts.h"
 
 #include <QAbstractButton>
+#include <QEventLoop>
 #include <QMessageBox>
 
 namespace design {
@@ -18,6 +19,18 @@ int runAlert(QMessageBox &box)
     box.raise();
     box.activateWindow();
     return box.exec();
+}
+
+void runAlertWithoutFocus(QMessageBox &box)
+{
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.setAttribute(Qt::WA_ShowWithoutActivating);
+    box.setWindowModality(Qt::NonModal);
+    QEventLoop answered;
+    QObject::connect(&box, &QDialog::finished, &answered, &QEventLoop::quit);
+    box.show();
+    box.raise();
+    answered.exec();
 }
 
 } // namespace design

@@ -43,6 +43,8 @@ QString describe(platform::RecognitionFailure failure)
             QStringLiteral("không nhận dạng chữ được: chưa cài dữ liệu tiếng Việt hay tiếng Anh cho Tesseract"));
     case platform::RecognitionFailure::unreadable:
         return Language::pick(QStringLiteral("text recognition failed"), QStringLiteral("nhận dạng chữ thất bại"));
+    case platform::RecognitionFailure::replaced:
+        return L::restartAfterUpdate();
     }
     return {};
 }

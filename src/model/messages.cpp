@@ -117,6 +117,12 @@ QString updateWrongVersion(const QString &found, const QString &expected)
                     + QStringLiteral("."));
 }
 
+QString restartAfterUpdate()
+{
+    return pick(QStringLiteral("Tavrenix has been updated since it started. Restart Tavrenix to use this."),
+                QStringLiteral("Tavrenix đã được cập nhật từ lúc mở. Hãy khởi động lại Tavrenix để dùng phần này."));
+}
+
 QString updateNotWritable(const QString &path)
 {
     return pick(QStringLiteral("Can't write to ") + path

@@ -29,6 +29,8 @@ QString upToDate(const QString &version);
 QString updating(const QString &version);
 QString updateWrongVersion(const QString &found, const QString &expected);
 QString updateNotWritable(const QString &path);
+/// Something that needs a helper program was asked for after an update replaced this copy on disk.
+QString restartAfterUpdate();
 QString switchAccountBody(const QString &current, const QString &incoming);
 QString apiKeyFor(const QString &provider);
 QString keySaved(const QString &provider);

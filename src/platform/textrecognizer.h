@@ -19,6 +19,7 @@ struct RecognizedLine {
 enum class RecognitionFailure {
     unavailable, ///< the engine or its language data is not installed
     unreadable,  ///< the engine could not read the image
+    replaced,    ///< the engine was not loaded yet when an update replaced this copy, whose module is now another version's
 };
 
 /// The lines found in an image, or why there are none.

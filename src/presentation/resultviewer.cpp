@@ -2,8 +2,10 @@
 
 #include "design/palette.h"
 #include "model/language.h"
+#include "model/messages.h"
 #include "platform/childprocess.h"
 #include "platform/log.h"
+#include "platform/programfile.h"
 #include "presentation/hud.h"
 
 #include <QClipboard>
@@ -90,8 +92,15 @@ void ResultViewer::show(const QString &title, const QString &provider, const QSt
         m_process->deleteLater();
         m_process = nullptr;
     }
-    if (!m_process)
+    if (!m_process) {
+        // A viewer of another version is never started: once an update replaced this copy, only the viewer
+        // already running goes on.
+        if (platform::isProgramReplaced()) {
+            fail(L::restartAfterUpdate());
+            return;
+        }
         start();
+    }
     m_process->write(frame);
 }
 

@@ -2,6 +2,8 @@
 
 #include "scriptprotocol.h"
 
+#include "platform/programfile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -26,6 +28,9 @@ QString ScriptHelper::program()
 
 std::unique_ptr<ScriptHelper> ScriptHelper::start(const QString &program)
 {
+    // The helper beside a copy that an update has replaced belongs to the new version.
+    if (platform::isProgramReplaced())
+        return nullptr;
     // One socket both ways, so that writing to a helper that died fails instead of raising SIGPIPE here.
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)

@@ -9,6 +9,7 @@
 #include "model/scriptapireference.h"
 #include "platform/configfolder.h"
 #include "platform/log.h"
+#include "platform/programfile.h"
 
 #include <QDir>
 
@@ -183,6 +184,10 @@ ScriptRunner::Stop ScriptRunner::start(const QString &script, const QString &inp
                                           Language::resolved(), deadline, deadline, fetchTimeout};
     const std::shared_ptr<HelperLease> lease = sendToHelper(request);
     if (!lease) {
+        if (platform::isProgramReplaced()) {
+            state->finish(Result<QString>::failure(L::restartAfterUpdate()));
+            return [] {};
+        }
         platform::log(QStringLiteral("script helper could not start: ") + ScriptHelper::program());
         state->finish(Result<QString>::failure(L::scriptEngineStopped(int(memoryLimitMB))));
         return [] {};

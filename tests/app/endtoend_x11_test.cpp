@@ -649,6 +649,15 @@ TEST_F(EndToEndX11, ASignInLinkGivenToASecondLaunchSignsTheRunningCopyIn)
     auto app = launchApp({{QStringLiteral("TAVRENIX_GATEWAY"), gateway}});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TAVRENIX_GATEWAY"), gateway);
+    // A link that cannot sign in is not taken: the launch that brought it fails.
+    for (const char *link : {"tavrenix://elsewhere?token=tok-e2e", "tavrenix://activate?other=1", "tavrenix://activate?token=",
+                             "tavrenix://activate?token=%zz"}) {
+        SCOPED_TRACE(link);
+        ChildProcess ignored(QStringLiteral(TVX_APP), {QString::fromUtf8(link)}, environment);
+        ASSERT_TRUE(ignored.process().waitForFinished(deadlineMs));
+        EXPECT_EQ(ignored.process().exitCode(), 1);
+    }
+    EXPECT_EQ(server.count("/v1/me"), 0);
     ChildProcess second(QStringLiteral(TVX_APP), {QStringLiteral("tavrenix://activate?token=tok-e2e")}, environment);
     ASSERT_TRUE(second.process().waitForFinished(deadlineMs));
     EXPECT_EQ(second.process().exitCode(), 0);

@@ -130,13 +130,33 @@ TEST_F(SettingsWiringTest, ASignInLinkOpensThePlanTabAndSignsIn)
     // A fresh home opens the onboarding, which would take the link; this is the case without it.
     if (QWidget *onboarding = controller->onboarding().window())
         onboarding->close();
-    controller->openLink(QStringLiteral("tavrenix://elsewhere?token=t"));
-    EXPECT_FALSE(controller->settings().window() && controller->settings().window()->isVisible());
+    // Links that cannot sign in are not taken, so the launch that brought one fails; each is logged. Only the
+    // empty token is a sign-in link, and its check fails as for any refused token.
+    struct Ignored {
+        const char *link;
+        const char *logged;
+        bool signInLink;
+    };
+    const char *notSignIn = "bỏ qua liên kết không phải liên kết đăng nhập";
+    for (const Ignored &c : {Ignored{"tavrenix://elsewhere?token=t", notSignIn, false},
+                             Ignored{"tavrenix://activate?other=t", notSignIn, false},
+                             Ignored{"tavrenix://activate?token", notSignIn, false},
+                             Ignored{"tavrenix://activate?token=", "liên kết đăng nhập có mã rỗng", true}}) {
+        SCOPED_TRACE(c.link);
+        const qsizetype logged = logLines().size();
+        EXPECT_FALSE(controller->openLink(QString::fromUtf8(c.link)));
+        EXPECT_EQ(logLines().mid(logged), QStringList{QStringLiteral("Tavrenix: ") + QString::fromUtf8(c.logged)});
+        EXPECT_EQ(controller->settings().window() && controller->settings().window()->isVisible(), c.signInLink);
+    }
+    EXPECT_TRUE(waitFor([&] { return hud().model().subtitle == QStringLiteral("couldn't connect that account — try signing in again"); }));
+    EXPECT_EQ(gateway.count("/v1/me"), 0);
+    if (QWidget *window = controller->settings().window())
+        window->close();
 
     QList<QUrl> opened;
     controller->signIn().openUrl = [&](const QUrl &url) { opened << url; };
     controller->signIn().start();
-    controller->openLink(QStringLiteral("tavrenix://activate?token=tok-1"));
+    EXPECT_TRUE(controller->openLink(QStringLiteral("tavrenix://activate?token=tok-1")));
     ASSERT_TRUE(waitFor([&] { return controller->settings().window() && controller->settings().window()->isVisible(); }));
     EXPECT_EQ(controller->settings().nav().section(), SettingsNav::plan);
     EXPECT_TRUE(waitFor([&] { return hud().model().subtitle == QStringLiteral("Activated"); }));

@@ -208,7 +208,10 @@ TEST_F(SingleInstanceTest, ALaterLaunchHandsItsLinkToTheRunningCopy)
     app::SingleInstance running;
     QStringList links;
     int reopened = 0;
-    running.onOpen = [&](const QString &link) { links << link; };
+    running.onOpen = [&](const QString &link) {
+        links << link;
+        return true;
+    };
     running.onReopen = [&] { ++reopened; };
     ASSERT_EQ(running.handOverToRunningCopy(), none);
 
@@ -233,7 +236,10 @@ TEST_F(SingleInstanceTest, MalformedOrOversizedLinksAreDroppedAndTheCopyKeepsLis
 {
     app::SingleInstance running;
     QStringList links;
-    running.onOpen = [&](const QString &link) { links << link; };
+    running.onOpen = [&](const QString &link) {
+        links << link;
+        return true;
+    };
     ASSERT_EQ(running.handOverToRunningCopy(), none);
 
     const QByteArray cases[] = {"open\n", "open \n", "open no-scheme\n", "open tavrenix://activate?token=%zz\n",
@@ -255,11 +261,16 @@ TEST_F(SingleInstanceTest, ALaunchWhoseLinkIsNotTakenSaysSoAndExitsWithAFailure)
 {
     app::SingleInstance running;
     QStringList links;
-    running.onOpen = [&](const QString &link) { links << link; };
+    // The running copy takes only the links it can act on.
+    const QString ignored = QStringLiteral("tavrenix://elsewhere?token=t");
+    running.onOpen = [&](const QString &link) {
+        links << link;
+        return link != ignored;
+    };
     ASSERT_EQ(running.handOverToRunningCopy(), none);
 
     for (const QString &link : {QStringLiteral("tavrenix://activate?token=") + QString(5000, QLatin1Char('t')),
-                                QStringLiteral("no-scheme")}) {
+                                QStringLiteral("no-scheme"), ignored}) {
         SCOPED_TRACE(link.left(40).toStdString());
         ChildProcess later(QStringLiteral(TVX_SINGLE_INSTANCE_COPY), {QStringLiteral("--link"), link},
                            QProcessEnvironment::systemEnvironment());
@@ -267,14 +278,17 @@ TEST_F(SingleInstanceTest, ALaunchWhoseLinkIsNotTakenSaysSoAndExitsWithAFailure)
         EXPECT_TRUE(later.lines().contains("not taken"));
         EXPECT_EQ(later.process().exitCode(), 1);
     }
-    EXPECT_TRUE(links.isEmpty());
+    EXPECT_EQ(links, QStringList{ignored});
 }
 
 TEST_F(SingleInstanceTest, ALaunchDuringAFloodOfConnectionsIsTakenOnceThereIsRoom)
 {
     app::SingleInstance running;
     QStringList links;
-    running.onOpen = [&](const QString &link) { links << link; };
+    running.onOpen = [&](const QString &link) {
+        links << link;
+        return true;
+    };
     ASSERT_EQ(running.handOverToRunningCopy(), none);
 
     // Silent connections fill every place the copy keeps, and are topped up for a while after the launch.

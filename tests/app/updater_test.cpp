@@ -3,6 +3,7 @@
 #include "app/installation.h"
 #include "app/installfolderoffer.h"
 #include "app/updates.h"
+#include "input/childprocess.h"
 #include "model/language.h"
 #include "model/messages.h"
 #include "platform/userdefaults.h"
@@ -322,7 +323,9 @@ TEST_F(UpdaterTest, AnythingUnsignedOrBrokenFailsWithItsMessageAndLeavesTheOldFo
         {"no signature", good, std::nullopt, notSigned},
         {"empty signature", good, QByteArray(), notSigned},
         {"truncated in transit", truncated, sign(good), notSigned},
-        {"truncated when signed", truncated, sign(truncated), QStringLiteral("tar exit 2")},
+        // Signed as it is, yet cut short: a fresh download may be whole, so the message says to try again.
+        {"truncated when signed", truncated, sign(truncated),
+         QStringLiteral("The download is damaged — nothing was installed. Try the update again.")},
         {"entries outside the folder", escaping, sign(escaping),
          QStringLiteral("The download holds files outside its folder — nothing was installed.")},
         {"not newer", notNewer, sign(notNewer), L::updateWrongVersion(QStringLiteral("1.2.0"), QStringLiteral("1.3.0"))},
@@ -507,6 +510,8 @@ TEST_F(UpdaterTest, FolderLayoutsHoldingMoreThanTheApplicationAreNeitherMovedNor
         InstallFolderOffer offer;
         offer.executable = executable;
         offer.destination = destination;
+        // Offered only where the move can happen; asked anyway, it still refuses.
+        EXPECT_EQ(offer.isNeeded(), layout.own);
         int told = 0;
         offer.ask = [] { return true; };
         offer.tellFailure = [&] { ++told; };
@@ -528,7 +533,14 @@ TEST_F(UpdaterTest, FolderLayoutsHoldingMoreThanTheApplicationAreNeitherMovedNor
         const QStringList listed = own ? own.value() : QStringList();
         before = snapshot(home(), desktopFiles);
         const int downloads = server.count("/Tavrenix.tar.gz");
+        QStringList announced;
+        const QMetaObject::Connection watching = QObject::connect(
+            &presentation::HUD::shared().state(), &presentation::HUDState::modelChanged,
+            [&] { announced << hud().title; });
         acceptUpdate();
+        QObject::disconnect(watching);
+        // A download is announced only when one happens.
+        EXPECT_EQ(announced.contains(L::updating(QStringLiteral("1.3.0"))), layout.own) << announced.join('|').toStdString();
         if (layout.own) {
             EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
             EXPECT_EQ(readFile(layout.folder + QStringLiteral("/bin/tavrenix")), "#!/bin/sh\necho new\n");
@@ -714,6 +726,75 @@ TEST_F(UpdaterTest, TheFeedIsHttpsOnlyAndTheBrowserGetsOnlyWebAddresses)
         updates.offer({QStringLiteral("1.3.0"), QString::fromUtf8(c.url)});
         ASSERT_TRUE(waitFor([&] { return !updates.isUpdating(); }));
         EXPECT_EQ(opened.size(), c.opened ? 1 : 0);
+    }
+}
+
+// An update replaces the installed folder while the old process runs on (its quit was cancelled): the helpers
+// now beside its executable are the new version's, and it starts none of them, saying why; the relaunch the
+// update started still brings the new version up once the old process quits.
+class ReplacedProgramTest : public TempHomeTest {};
+
+TEST_F(ReplacedProgramTest, TheOldCopyStartsNoHelperOfTheNewVersionAndTheNewOneStartsOnceItQuits)
+{
+    Language::setResolved(Language::english);
+    const QString markers = path(QStringLiteral("markers"));
+    // A helper that only leaves a mark saying it was started, and from which copy.
+    const auto fakeHelper = [&](const QString &file, const QByteArray &mark) {
+        writeFile(file, "#!/bin/sh\ntouch \"$TVX_MARKERS/" + mark + "\"\n");
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const auto layOut = [&](const QString &folder, const QByteArray &copy) {
+        writeFile(folder + QStringLiteral("/VERSION"), copy == "old" ? "1.2.0\n" : "1.3.0\n");
+        fakeHelper(folder + QStringLiteral("/bin/tavrenix-viewer"), copy + "-viewer");
+        fakeHelper(folder + QStringLiteral("/bin/tavrenix-script"), copy + "-script");
+    };
+    const QString restart = L::restartAfterUpdate();
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "in place");
+        QDir(markers).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(markers));
+        const QString parent = path(replaced ? QStringLiteral("replaced") : QStringLiteral("in-place"));
+        const QString installed = parent + QStringLiteral("/Tavrenix");
+        layOut(installed, "old");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TVX_HELPER_STARTER), installed + QStringLiteral("/bin/tavrenix")));
+        // The new version, as an update unpacks it beside the installed folder: helpers and an OCR module
+        // that the old process could start or load, and an executable that says it was started.
+        const QString next = parent + QStringLiteral("/next");
+        layOut(next, "new");
+        fakeHelper(next + QStringLiteral("/bin/tavrenix"), "new-started");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TVX_OCR_MODULE), next + QStringLiteral("/bin/libtavrenix-ocr.so")));
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TVX_MARKERS"), markers);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        ChildProcess old(installed + QStringLiteral("/bin/tavrenix"), {}, environment);
+        ASSERT_TRUE(waitFor([&] { return old.lines().contains(QStringLiteral("ready")); }));
+        if (replaced) {
+            // What an update does: the folders swap, then the relaunch waits for this process to end.
+            ASSERT_TRUE(Installation::putInPlace(next, installed, parent + QStringLiteral("/previous")));
+            old.process().write("relaunch\n");
+            ASSERT_TRUE(waitFor([&] { return old.lines().contains(QStringLiteral("relaunching")); }));
+        }
+        old.process().write("helpers\n");
+        ASSERT_TRUE(waitFor([&] { return old.lines().contains(QStringLiteral("done")); })) << old.lines().join('\n').toStdString();
+        if (replaced) {
+            for (const QString &line : {QStringLiteral("viewer: ") + restart, QStringLiteral("script: ") + restart,
+                                        QStringLiteral("ocr: replaced"), QStringLiteral("ocr module loaded: no")})
+                EXPECT_TRUE(old.lines().contains(line)) << line.toStdString() << "\n" << old.lines().join('\n').toStdString();
+        } else {
+            EXPECT_TRUE(old.lines().contains(QStringLiteral("ocr: unavailable"))) << old.lines().join('\n').toStdString();
+            EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(markers + QStringLiteral("/old-viewer")); }));
+        }
+
+        old.process().write("quit\n");
+        ASSERT_TRUE(old.process().waitForFinished(30000));
+        EXPECT_EQ(old.process().exitCode(), 0);
+        if (replaced) {
+            EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(markers + QStringLiteral("/new-started")); }));
+        }
+        const QStringList expected = replaced ? QStringList{QStringLiteral("new-started")}
+                                        : QStringList{QStringLiteral("old-script"), QStringLiteral("old-viewer")};
+        EXPECT_EQ(QDir(markers).entryList(QDir::Files, QDir::Name), expected);
     }
 }
 

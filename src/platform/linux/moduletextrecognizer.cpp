@@ -1,6 +1,7 @@
 #include "platform/linux/moduletextrecognizer.h"
 
 #include "platform/log.h"
+#include "platform/programfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,6 +34,9 @@ bool ModuleTextRecognizer::load()
 
 Recognition ModuleTextRecognizer::recognize(const QImage &image)
 {
+    // Code of another version is never loaded into this process.
+    if (!m_engine && isProgramReplaced())
+        return RecognitionFailure::replaced;
     if (!m_engine && !load())
         return RecognitionFailure::unavailable;
     return m_engine->recognize(image);

@@ -2,6 +2,7 @@
 
 #include "platform/keycodes.h"
 #include "platform/log.h"
+#include "platform/programfile.h"
 #include "platform/syntheticeventmarker.h"
 #include "x11connection.h"
 #include "x11errortrap.h"
@@ -100,6 +101,11 @@ public:
         m_resource = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, CopyFromParent, InputOnly,
                                    CopyFromParent, 0, nullptr);
         XSync(display, False);
+        // The watchdog beside a copy that an update has replaced is another version's.
+        if (isProgramReplaced()) {
+            log(QStringLiteral("chương trình đã được cập nhật khi đang chạy: bàn phím không có người canh đến khi mở lại"));
+            return;
+        }
         // A socket rather than a pipe: a watchdog that died must not take this process with it (SIGPIPE).
         int fds[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
