@@ -51,6 +51,16 @@ QByteArray messageFor(const QString &link)
     }
     return message;
 }
+
+// A message as a log line may show it: a link's query and fragment carry the sign-in token, so they stay out.
+QString loggable(const QByteArray &message)
+{
+    if (!message.startsWith(openVerb + ' '))
+        return QString::fromLatin1(message.left(80));
+    const QUrl link(QString::fromLatin1(message.mid(openVerb.size() + 1)));
+    return QString::fromLatin1(openVerb + ' ')
+           + link.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString().left(80);
+}
 } // namespace
 
 SingleInstance::SingleInstance(QObject *parent) : QObject(parent)
@@ -98,7 +108,7 @@ SingleInstance::HandOver SingleInstance::handOverToRunningCopy(const QString &li
         const QByteArray message = messageFor(link);
         if (message.size() >= maxLineLength) {
             // The running copy would cut it off unheard.
-            platform::log(QStringLiteral("yêu cầu quá dài cho bản đang chạy: ") + QString::fromLatin1(message.left(80)));
+            platform::log(QStringLiteral("yêu cầu quá dài cho bản đang chạy: ") + loggable(message));
             return HandOver::notTaken;
         }
         const QDeadlineTimer deadline(handOverDeadline);
@@ -114,7 +124,7 @@ SingleInstance::HandOver SingleInstance::handOverToRunningCopy(const QString &li
                 if (answer == takenAnswer)
                     return HandOver::taken;
                 if (answer == refusedAnswer) {
-                    platform::log(QStringLiteral("bản đang chạy không nhận yêu cầu: ") + QString::fromLatin1(message.left(80)));
+                    platform::log(QStringLiteral("bản đang chạy không nhận yêu cầu: ") + loggable(message));
                     return HandOver::notTaken;
                 }
             }

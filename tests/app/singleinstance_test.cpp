@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <memory>
@@ -262,14 +263,15 @@ TEST_F(SingleInstanceTest, ALaunchWhoseLinkIsNotTakenSaysSoAndExitsWithAFailure)
     app::SingleInstance running;
     QStringList links;
     // The running copy takes only the links it can act on.
-    const QString ignored = QStringLiteral("tavrenix://elsewhere?token=t");
+    const QString ignored = QStringLiteral("tavrenix://elsewhere?token=s3cret-token");
     running.onOpen = [&](const QString &link) {
         links << link;
         return link != ignored;
     };
     ASSERT_EQ(running.handOverToRunningCopy(), none);
 
-    for (const QString &link : {QStringLiteral("tavrenix://activate?token=") + QString(5000, QLatin1Char('t')),
+    // Each refusal is logged, without the sign-in token the link carries.
+    for (const QString &link : {QStringLiteral("tavrenix://activate?token=s3cret-token") + QString(5000, QLatin1Char('t')),
                                 QStringLiteral("no-scheme"), ignored}) {
         SCOPED_TRACE(link.left(40).toStdString());
         ChildProcess later(QStringLiteral(TVX_SINGLE_INSTANCE_COPY), {QStringLiteral("--link"), link},
@@ -277,6 +279,9 @@ TEST_F(SingleInstanceTest, ALaunchWhoseLinkIsNotTakenSaysSoAndExitsWithAFailure)
         ASSERT_TRUE(waitFor([&] { return later.process().state() == QProcess::NotRunning; }, 30s));
         EXPECT_TRUE(later.lines().contains("not taken"));
         EXPECT_EQ(later.process().exitCode(), 1);
+        const QStringList logged = later.lines().filter(QRegularExpression(QStringLiteral("^log: ")));
+        EXPECT_FALSE(logged.isEmpty());
+        EXPECT_FALSE(logged.join(QLatin1Char('\n')).contains(QStringLiteral("s3cret"))) << logged.join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_EQ(links, QStringList{ignored});
 }

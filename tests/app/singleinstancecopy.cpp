@@ -1,8 +1,10 @@
 // A stand-in for the application's start-up: decides with SingleInstance whether to run, prints "running",
-// "handed over" or "not taken" (and then exits 1), and while running prints "reopened" for every reopen it is asked for. With "--on-go" it
+// "handed over" or "not taken" (and then exits 1), and while running prints "reopened" for every reopen it is asked for. Its log
+// lines are printed too, after "log: ". With "--on-go" it
 // prints "ready" and decides only once its standard input says "go", so that two copies decide at the same
 // moment. With "--link <text>" it hands that link over instead of asking to reopen.
 #include "app/singleinstance.h"
+#include "platform/log.h"
 
 #include <QCoreApplication>
 
@@ -11,6 +13,10 @@
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
+    platform::setLogSink([](const QString &line) {
+        std::printf("log: %s\n", qPrintable(line));
+        std::fflush(stdout);
+    });
     app::SingleInstance instance;
     if (application.arguments().contains(QStringLiteral("--on-go"))) {
         std::printf("ready\n");
