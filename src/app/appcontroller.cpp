@@ -13,6 +13,7 @@
 #include "platform/keyboardhook.h"
 #include "platform/log.h"
 #include "platform/systempermissions.h"
+#include "platform/userdefaults.h"
 #include "presentation/hud.h"
 #include "presentation/preview.h"
 #include "presentation/resultviewer.h"
@@ -106,8 +107,7 @@ void AppController::launch()
         m_settings.show();
     if (onboarding::OnboardingWindow::opensAtLaunch(isSetupComplete()))
         presentOnboarding();
-    if (!m_services.trayAvailable)
-        HUD::shared().show(hudMessage(L::noTrayTitle(), L::noTrayBody(), HUDModel::Tone::neutral), 10s);
+    tellNoTray();
     m_updates.schedule();
     // The history and what was learned about applications are read now too, so that a broken one is told
     // with the other documents rather than only logged when it is first needed.
@@ -116,6 +116,12 @@ void AppController::launch()
             m_notLoaded << message;
     }
     tellNotLoaded();
+}
+
+void AppController::tellNoTray()
+{
+    if (!m_services.trayAvailable)
+        HUD::shared().show(hudMessage(L::noTrayTitle(), L::noTrayBody(), HUDModel::Tone::neutral), 10s);
 }
 
 bool AppController::tellNotLoaded()
@@ -238,7 +244,8 @@ void AppController::togglePaused()
 
 void AppController::reopen()
 {
-    if (isSetupComplete())
+    // Without a tray the settings window is the way back in, and to Quit.
+    if (isSetupComplete() || !m_services.trayAvailable)
         m_settings.show();
     else
         presentOnboarding();
@@ -330,8 +337,15 @@ void AppController::presentOnboarding()
 {
     QPointer<AppController> self(this);
     onboarding().onClose = [self] {
+        if (!self)
+            return;
+        self->refreshMenu();
+        // Nothing else is left on screen: say again how to come back and quit.
+        self->tellNoTray();
+    };
+    onboarding().onQuit = [self] {
         if (self)
-            self->refreshMenu();
+            self->quit();
     };
     onboarding().show();
 }
@@ -447,6 +461,25 @@ void AppController::reloadFromDisk()
                   {QStringLiteral("binding"), QString::number(m_bindings.size())},
                   {QStringLiteral("provider"), m_providers.activeLabels().join(QStringLiteral(" → "))}};
     HUD::shared().show(model, 3s);
+}
+
+void AppController::showTextAccessHelp()
+{
+    platform::SystemPermissions &system = m_services.permissions;
+    const bool wasOn = system.assistiveTextEnabled();
+    // Only the first click asks; later ones would otherwise only show the help.
+    if (!platform::UserDefaults::boolean(platform::DefaultsKey::permissionAskedPrefix
+                                         + input::Permission::name(input::Permission::Kind::accessibility)))
+        m_accessibility.request();
+    QString help = m_accessibility.instructions();
+    if (!wasOn && system.assistiveTextEnabled())
+        help = Language::pick(QStringLiteral("Accessibility support is now turned on for this session, so apps can "
+                                             "share their text with Tavrenix. Apps that were already open may need a "
+                                             "restart."),
+                              QStringLiteral("Đã bật hỗ trợ trợ năng cho phiên này, để các app chia sẻ chữ với "
+                                             "Tavrenix. Các app đang mở có thể cần mở lại."))
+               + QStringLiteral("\n\n") + help;
+    m_accessibility.showInstructions(help);
 }
 
 void AppController::saveKey(const QString &account, const QString &key)

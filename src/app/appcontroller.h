@@ -109,6 +109,10 @@ public:
     /// Reads the configuration from disk again and says in the HUD what it now holds, or what was not loaded.
     void reloadFromDisk();
 
+    /// The tray's help with shortcuts and text access: the first time it also turns the desktop's accessibility
+    /// support on; every time it shows the help, saying what it turned on.
+    void showTextAccessHelp();
+
     /// Stores `key` for `account` (empty removes it) and says in the HUD what the store now holds.
     void saveKey(const QString &account, const QString &key);
 
@@ -126,6 +130,8 @@ public:
 
 private:
     void installCallbacks();
+    /// On a desktop without a tray: how to reach the application again and quit it.
+    void tellNoTray();
     void armWhenGranted();
     void tellTaken(const QStringList &ids);
     /// Tells, in one failure HUD, which documents the last load left as they were; false when none.

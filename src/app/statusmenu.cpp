@@ -196,7 +196,7 @@ void StatusMenu::addAdvancedMenu(QMenu *menu)
     addAction(submenu,
               Language::pick(QStringLiteral("Help with shortcuts and text access"),
                              QStringLiteral("Trợ giúp về phím tắt và chia sẻ chữ")),
-              this, [this] { m_app.accessibility().request(); });
+              this, [this] { m_app.showTextAccessHelp(); });
 }
 
 void StatusMenu::addProviderMenu(QMenu *menu)

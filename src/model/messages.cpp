@@ -317,10 +317,12 @@ QString noTrayTitle()
 
 QString noTrayBody()
 {
-    return pick(QStringLiteral("Tavrenix has no menu there. Open Tavrenix again to reach Settings; Ctrl+Alt+Super+P "
-                               "pauses and resumes the shortcuts; Ctrl+Q in Settings quits."),
-                QStringLiteral("Tavrenix không có menu ở đó. Mở lại Tavrenix để vào Cài đặt; Ctrl+Alt+Super+P tạm dừng "
-                               "và chạy lại phím tắt; Ctrl+Q trong Cài đặt để thoát."));
+    return pick(QStringLiteral("Tavrenix has no menu there and keeps running when its windows close. Open Tavrenix "
+                               "again to reach Settings; Ctrl+Alt+Super+P pauses and resumes the shortcuts; Ctrl+Q in "
+                               "Settings or the walkthrough quits."),
+                QStringLiteral("Tavrenix không có menu ở đó và vẫn chạy khi đóng cửa sổ. Mở lại Tavrenix để vào Cài đặt; "
+                               "Ctrl+Alt+Super+P tạm dừng và chạy lại phím tắt; Ctrl+Q trong Cài đặt hoặc phần hướng "
+                               "dẫn để thoát."));
 }
 
 } // namespace L

@@ -149,24 +149,24 @@ ServerForm::ServerForm(const std::optional<ProviderConfig> &row, bool hasKey, QW
     };
     const QString addressName = Language::pick(QStringLiteral("Address"), QStringLiteral("Địa chỉ"));
     const QString keyName = Language::pick(QStringLiteral("Key"), QStringLiteral("Key"));
-    m_address = field(QStringLiteral("http://127.0.0.1:8080/v1"), addressName, 240);
+    m_address = field(QStringLiteral("http://127.0.0.1:8080/v1"), addressName, 210);
     m_model = field(Language::pick(QStringLiteral("model name"), QStringLiteral("tên model")),
-                    Language::pick(QStringLiteral("Model"), QStringLiteral("Model")), 150);
-    m_key = field(QStringLiteral("sk-…"), keyName, 240);
+                    Language::pick(QStringLiteral("Model"), QStringLiteral("Model")), 120);
+    m_key = field(Language::pick(QStringLiteral("key, if it asks for one"), QStringLiteral("key, nếu server đòi")),
+                  keyName, 150);
     m_key->setEchoMode(QLineEdit::Password);
     if (row) {
         m_address->setText(row->baseURL);
         m_model->setText(row->model);
     }
     const auto line = [](std::initializer_list<QWidget *> widgets) {
-        auto *content = new QWidget;
-        auto *layout = new QHBoxLayout(content);
+        auto *layout = new QHBoxLayout;
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
         for (QWidget *widget : widgets)
             layout->addWidget(widget, 0, Qt::AlignVCenter);
         layout->addStretch();
-        return content;
+        return layout;
     };
     const QString useTitle = Language::pick(QStringLiteral("Use this server"), QStringLiteral("Dùng server này"));
     auto *use = new design::GhostButton(useTitle, QString(), true);
@@ -176,21 +176,22 @@ ServerForm::ServerForm(const std::optional<ProviderConfig> &row, bool hasKey, QW
     m_dot = new Dot(nullptr);
     m_status = new design::TextLabel(QString(), design::Palette::warn, design::uiFont(11));
 
+    // One labelled row, as every entry of the page: the server's fields, then the button and what it did.
+    auto *content = new QWidget;
+    auto *lines = new QVBoxLayout(content);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(8);
+    lines->addLayout(line({m_address, m_model, m_key}));
+    lines->addLayout(line({use, m_dot, m_status}));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(new design::Field(addressName, line({m_address, m_model}),
-                                       Language::pick(QStringLiteral("an OpenAI-compatible server and its model"),
-                                                      QStringLiteral("server tương thích OpenAI và model của nó")),
-                                       this));
-    column->addWidget(new design::Field(keyName, line({m_key, use, m_dot, m_status}),
-                                       Language::pick(QStringLiteral("only if the server asks for one"),
-                                                      QStringLiteral("chỉ khi server đòi")),
-                                       this));
+    column->addWidget(new design::Field(addressName, content, QString(), this));
     if (row)
-        showResult(true, hasKey);
+        showResult(TemplateChoice::ServerOutcome::used, hasKey);
     else
-        showStatusOn(m_dot, m_status, false, Language::pick(QStringLiteral("not in use yet"), QStringLiteral("chưa dùng")));
+        showStatusOn(m_dot, m_status, false,
+                     Language::pick(QStringLiteral("any OpenAI-compatible server, not in use yet"),
+                                    QStringLiteral("server nào tương thích OpenAI cũng được, chưa dùng")));
 }
 
 QString ServerForm::statusText() const
@@ -198,15 +199,19 @@ QString ServerForm::statusText() const
     return m_status->text();
 }
 
-void ServerForm::showResult(bool kept, bool hasKey)
+void ServerForm::showResult(TemplateChoice::ServerOutcome outcome, bool hasKey)
 {
-    if (kept)
+    using Outcome = TemplateChoice::ServerOutcome;
+    const bool used = outcome == Outcome::used;
+    if (used)
         m_key->clear();
-    showStatusOn(m_dot, m_status, kept,
-                 !kept     ? Language::pick(QStringLiteral("not an http:// address"),
-                                            QStringLiteral("chưa phải địa chỉ http://"))
-                 : hasKey  ? savedEncrypted()
-                           : Language::pick(QStringLiteral("saved, no key needed"), QStringLiteral("đã lưu, không cần key")));
+    showStatusOn(m_dot, m_status, used,
+                 outcome == Outcome::notAnAddress ? Language::pick(QStringLiteral("not an http:// address"),
+                                                                   QStringLiteral("chưa phải địa chỉ http://"))
+                 : outcome == Outcome::keyNotStored
+                     ? Language::pick(QStringLiteral("couldn't save the key"), QStringLiteral("không lưu được key"))
+                 : hasKey ? savedEncrypted()
+                          : Language::pick(QStringLiteral("saved, no key needed"), QStringLiteral("đã lưu, không cần key")));
 }
 
 PlanCard::PlanCard(const GatewayServices &services, QWidget *parent)
@@ -361,6 +366,8 @@ ConnectPage::ConnectPage(SettingsStore &store, const GatewayServices &services, 
 
     rebuildKeyRows();
     connect(&store, &SettingsStore::changed, this, &ConnectPage::rebuildKeyRows);
+    // After the card's own rebuild, which makes its button anew.
+    connect(services.subscription, &Subscription::changed, this, &ConnectPage::orderTabs);
 }
 
 void ConnectPage::pick(ProviderTemplate::Value from)
@@ -375,11 +382,14 @@ void ConnectPage::pick(ProviderTemplate::Value from)
 void ConnectPage::useServer()
 {
     Secrets &secrets = *m_services.secrets;
-    const bool kept = m_choice.useServer(m_store, secrets, m_server->address()->text(), m_server->model()->text(),
-                                         m_server->key()->text());
-    // The store's change rebuilt the entries; the form showing now is the one to tell.
-    if (m_server)
-        m_server->showResult(kept, kept && secrets.key(m_choice.rowId()).has_value());
+    const TemplateChoice::ServerOutcome outcome = m_choice.useServer(
+        m_store, secrets, m_server->address()->text(), m_server->model()->text(), m_server->key()->text());
+    m_server->showResult(outcome, secrets.key(m_choice.rowId()).has_value());
+    // The address as it is kept.
+    const auto &rows = m_store.providers().providers;
+    const auto row = std::ranges::find(rows, m_choice.rowId(), &ProviderConfig::id);
+    if (outcome == TemplateChoice::ServerOutcome::used && row != rows.end())
+        m_server->address()->setText(row->baseURL);
 }
 
 QList<KeyRow *> ConnectPage::keyRows() const
@@ -394,13 +404,25 @@ bool ConnectPage::showsHint() const
 
 void ConnectPage::rebuildKeyRows()
 {
-    // A row's entry starts afresh only when its id or server changes, so typing survives other edits. The
-    // picked server has its own entry, which follows its row id only: its address changes as it is used.
+    // The picked server has one entry for as long as it is picked, so that using it keeps the focus where it
+    // is. A key row starts afresh only when its id or server changes, so typing survives other edits.
     const bool serverPicked = m_choice.picked() == ProviderTemplate::custom;
     const QString serverId = serverPicked ? m_choice.rowId() : QString();
+    if (serverPicked != (m_server != nullptr)) {
+        delete m_server;
+        m_server = nullptr;
+        if (serverPicked) {
+            const auto &all = m_store.providers().providers;
+            const auto row = std::ranges::find(all, serverId, &ProviderConfig::id);
+            const std::optional<ProviderConfig> server =
+                row == all.end() || serverId.isEmpty() ? std::nullopt : std::optional(*row);
+            m_server = new ServerForm(server, server && m_services.secrets->key(serverId).has_value(),
+                                      m_section->parentWidget());
+            connect(m_server, &ServerForm::useClicked, this, &ConnectPage::useServer);
+            m_section->insertWidget(m_section->indexOf(m_picker) + 1, m_server);
+        }
+    }
     QStringList identities;
-    if (serverPicked)
-        identities << QStringLiteral("server|") + serverId;
     bool anyOwn = serverPicked;
     for (const ProviderConfig &row : m_store.providers().providers) {
         if (row.kind == ProviderKind::subscription)
@@ -410,8 +432,10 @@ void ConnectPage::rebuildKeyRows()
             identities << row.id + QLatin1Char('|') + row.baseURL;
     }
     m_hint->setHidden(anyOwn);
-    if (m_rows && identities == m_rowIdentities)
+    if (m_rows && identities == m_rowIdentities) {
+        orderTabs();
         return;
+    }
     m_rowIdentities = identities;
     if (m_rows) {
         // Later, as the change may come from a click inside the old entries.
@@ -422,23 +446,31 @@ void ConnectPage::rebuildKeyRows()
     auto *rows = new QVBoxLayout(m_rows);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(12);
-    m_server = nullptr;
-    if (serverPicked) {
-        const auto &all = m_store.providers().providers;
-        const auto row = std::ranges::find(all, serverId, &ProviderConfig::id);
-        const std::optional<ProviderConfig> server =
-            row == all.end() || serverId.isEmpty() ? std::nullopt : std::optional(*row);
-        m_server = new ServerForm(server, server && m_services.secrets->key(serverId).has_value(), m_rows);
-        connect(m_server, &ServerForm::useClicked, this, &ConnectPage::useServer);
-        rows->addWidget(m_server);
-    }
     for (const ProviderConfig &row : m_store.providers().providers) {
         if (row.kind == ProviderKind::subscription || !row.keychainAccount || row.id == serverId)
             continue;
         rows->addWidget(new KeyRow(row.name.isEmpty() ? row.id : row.name, row.model, *row.keychainAccount,
                                    *m_services.secrets, m_rows));
     }
+    // An empty list takes no room: the page is full with the server's entry.
+    m_rows->setVisible(rows->count() > 0);
     m_section->addWidget(m_rows);
+    orderTabs();
+}
+
+void ConnectPage::orderTabs()
+{
+    // Entries built later would otherwise join the Tab order at its end, after the footer.
+    QList<QWidget *> order;
+    if (QWidget *button = m_card->button())
+        order << button;
+    order << m_picker;
+    if (m_server)
+        order << m_server->address() << m_server->model() << m_server->key() << m_server->useButton();
+    for (KeyRow *row : keyRows())
+        order << row->field() << row->buttons()->saveButton() << row->buttons()->removeButton();
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void ConnectPage::applyProviders(SettingsStore &store)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "onboarding/gatewayservices.h"
+#include "onboarding/templatechoice.h"
 #include "settings/providertemplate.h"
 
 #include <QWidget>
@@ -23,8 +24,6 @@ class KeyButtons;
 } // namespace settings
 
 namespace onboarding {
-
-class TemplateChoice;
 
 /// One own provider row's key entry: a masked field whose key goes straight to the secrets file, and whether
 /// a key is stored.
@@ -62,8 +61,8 @@ public:
     design::PlainTextField *key() const { return m_key; }
     QAbstractButton *useButton() const { return m_use; }
     QString statusText() const;
-    /// After a use: whether the server was kept and with a key.
-    void showResult(bool kept, bool hasKey);
+    /// After a use: whether the server was kept and with a key, or what failed.
+    void showResult(TemplateChoice::ServerOutcome outcome, bool hasKey);
 
 signals:
     void useClicked();
@@ -120,6 +119,8 @@ public:
 
 private:
     void rebuildKeyRows();
+    /// Puts the Tab order in the order of the page, top to bottom.
+    void orderTabs();
     void useServer();
 
     SettingsStore &m_store;

@@ -2,6 +2,7 @@
 
 #include "connectpage.h"
 #include "design/buttons.h"
+#include "design/containers.h"
 #include "design/drawing.h"
 #include "design/keyboardfocus.h"
 #include "design/motion.h"
@@ -18,8 +19,10 @@
 #include "trypage.h"
 #include "burst.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -94,7 +97,7 @@ private:
 } // namespace
 
 OnboardingView::OnboardingView(SettingsStore &store, platform::SystemPermissions &permissions, Actions actions,
-                               const GatewayServices &gateway, QWidget *parent)
+                               TemplateChoice &choice, const GatewayServices &gateway, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_permissions(permissions)
@@ -103,6 +106,7 @@ OnboardingView::OnboardingView(SettingsStore &store, platform::SystemPermissions
     , m_trusted(permissions.accessibilityGranted())
     , m_canRecord(permissions.screenRecordingGranted())
     , m_gateway(gateway)
+    , m_choice(choice)
 {
     // No settings pane to open on this desktop: the instructions show on the page itself.
     const auto showOnPage = [this](const QString &text) {
@@ -116,6 +120,14 @@ OnboardingView::OnboardingView(SettingsStore &store, platform::SystemPermissions
     column->setSpacing(0);
     m_pageArea = new QWidget(this);
     column->addWidget(m_pageArea, 1);
+    // Under the page, lined up with its content.
+    auto *failureRow = new QWidget(this);
+    auto *failureLayout = new QHBoxLayout(failureRow);
+    failureLayout->setContentsMargins(pagePadding.left(), 0, pagePadding.right(), pagePadding.bottom());
+    m_failure = new design::Notice(design::Notice::Kind::warn, QString(), failureRow);
+    failureLayout->addWidget(m_failure);
+    failureRow->hide();
+    column->addWidget(failureRow);
     column->addWidget(buildFooter());
 
     // Return presses the default button from anywhere in the window.
@@ -195,6 +207,17 @@ void OnboardingView::pressNext()
     goTo(page + 1);
 }
 
+void OnboardingView::showFailure(const QString &reason)
+{
+    m_failure->setText(reason);
+    m_failure->parentWidget()->show();
+}
+
+QString OnboardingView::failureText() const
+{
+    return m_failure->parentWidget()->isVisibleTo(this) ? m_failure->findChild<QLabel *>()->text() : QString();
+}
+
 void OnboardingView::pollPermissions()
 {
     const bool trusted = m_permissions.accessibilityGranted();
@@ -215,9 +238,13 @@ void OnboardingView::pollPermissions()
 void OnboardingView::turnOnText()
 {
     // Setting the bus switch answers at once: there is nothing to wait for.
+    const QPointer<QWidget> acting = QApplication::focusWidget();
     m_permissions.promptAccessibility();
     if (m_permissionPage)
         m_permissionPage->showTurnedOn(m_permissions.assistiveTextEnabled());
+    // The button that acted goes once the switch is on; the focus moves on to the way forward, never to Later.
+    if (acting && !acting->isVisible())
+        (m_next->isEnabled() ? static_cast<QWidget *>(m_next) : m_back)->setFocus(Qt::TabFocusReason);
 }
 
 QWidget *OnboardingView::makePage(int page)
@@ -273,6 +300,7 @@ void OnboardingView::placePage(QWidget *page) const
 void OnboardingView::showPage(int page, bool animated)
 {
     QWidget *previous = m_page;
+    m_failure->parentWidget()->hide();
     m_glow->setPage(page);
     m_page = makePage(page);
     placePage(m_page);

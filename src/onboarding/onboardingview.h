@@ -14,6 +14,7 @@
 class SettingsStore;
 
 namespace design {
+class Notice;
 class PillButton;
 class TextButton;
 } // namespace design
@@ -30,7 +31,7 @@ class Burst;
 
 /// The onboarding window's content: the current page over the footer (Later, Back, Next or Done, and the step
 /// rail), the slide between pages, and a once-a-second look at the two permissions while it shows. Its own
-/// state (permissions seen, the template picked, the direction of the last move) lives as long as the window.
+/// state (permissions seen, the direction of the last move) lives as long as the window.
 class OnboardingView : public QWidget {
     Q_OBJECT
 public:
@@ -41,13 +42,16 @@ public:
     };
     /// Without `gateway` the connect-AI page shows its title only.
     OnboardingView(SettingsStore &store, platform::SystemPermissions &permissions, Actions actions,
-                   const GatewayServices &gateway = {}, QWidget *parent = nullptr);
+                   TemplateChoice &choice, const GatewayServices &gateway = {}, QWidget *parent = nullptr);
 
     /// Whether the desktop shows tray icons; without them the try-it page says how to reach Tavrenix.
     void setTrayAvailable(bool available);
 
     /// Moves to `target` on the next turn of the event loop, sliding forwards or backwards.
     void goTo(int target);
+    /// Says above the footer why the last step failed, until the page changes.
+    void showFailure(const QString &reason);
+    QString failureText() const;
     /// One look at the permissions, as the poll takes it every second.
     void pollPermissions();
 
@@ -100,8 +104,9 @@ private:
     StepRail *m_rail = nullptr;
     Glow *m_glow = nullptr;
     Burst *m_burst = nullptr;
+    design::Notice *m_failure = nullptr;
     GatewayServices m_gateway;
-    TemplateChoice m_choice;
+    TemplateChoice &m_choice;
 };
 
 } // namespace onboarding

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -126,8 +127,14 @@ void OnboardingWindow::create()
     auto *column = new QVBoxLayout(m_window.get());
     column->setContentsMargins(0, 0, 0, 0);
     m_view = new OnboardingView(m_store, m_permissions,
-                                {[this] { snooze(); }, [this] { finish(); }, [this] { granted(); }}, gateway);
+                                {[this] { snooze(); }, [this] { finish(); }, [this] { granted(); }}, m_choice, gateway);
     m_view->setTrayAvailable(trayAvailable);
+    // Quit works here as in the settings window, the one way out on a desktop without a tray.
+    auto *quitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_window.get());
+    connect(quitKey, &QShortcut::activated, this, [this] {
+        if (onQuit)
+            onQuit();
+    });
     column->addWidget(m_view);
     m_view->setFocus();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -144,10 +151,14 @@ void OnboardingWindow::snooze()
 void OnboardingWindow::finish()
 {
     // A login item the desktop refuses is logged there; the rest of Done goes on.
+    // A save that fails keeps the walkthrough open with the reason: the setup is not done.
+    if (const Status saved = m_store.save(); !saved) {
+        m_view->showFailure(saved.error());
+        return;
+    }
     const bool openAtLogin = OnboardingState::shared().openAtLogin();
     if (openAtLogin != platform::LaunchAtLogin::enabled())
         platform::LaunchAtLogin::setEnabled(openAtLogin);
-    m_store.save();
     platform::UserDefaults::setValue(platform::DefaultsKey::onboardingSnoozed, false);
     m_window->hide();
     cleanUp();
@@ -171,6 +182,9 @@ void OnboardingWindow::cleanUp()
     if (m_closing)
         m_closing->deleteLater();
     isTryStepShowing = false;
+    // The walkthrough is over for now: keys of the services switched away from go.
+    if (gateway.secrets)
+        m_choice.confirm(m_store, *gateway.secrets);
     auto &recorder = input::TriggerRecorder::shared();
     if (recorder.isRecording())
         recorder.stop();

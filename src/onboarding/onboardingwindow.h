@@ -1,6 +1,7 @@
 #pragma once
 
 #include "onboarding/gatewayservices.h"
+#include "onboarding/templatechoice.h"
 
 #include <QObject>
 #include <QPointer>
@@ -33,6 +34,8 @@ public:
 
     /// Runs at the end of every close.
     std::function<void()> onClose;
+    /// Ctrl+Q in the window: the application's quit.
+    std::function<void()> onQuit;
     /// The account services the connect-AI page uses; set before the first show().
     GatewayServices gateway;
     /// False on a desktop that shows no tray icons: the walkthrough then says what still works.
@@ -83,6 +86,8 @@ private:
     // A closed window on its way out, which must not outlive the store it shows.
     QPointer<QWidget> m_closing;
     OnboardingView *m_view = nullptr;
+    // The AI service picked on the connect page, kept across closes of the window.
+    TemplateChoice m_choice;
     // A window was shown before: the next one opens on the page that one was closed on.
     bool m_shownBefore = false;
 };

@@ -9,9 +9,33 @@
 
 namespace onboarding {
 
+namespace {
+
+/// Whether `row` uses `name` as its id or its key name.
+bool uses(const ProviderConfig &row, const QString &name)
+{
+    return row.id == name || row.keychainAccount == name;
+}
+
+/// Whether no row of `rows` uses the id or the key name of `row`.
+bool ownsItsNames(const std::vector<ProviderConfig> &rows, const ProviderConfig &row)
+{
+    return std::ranges::none_of(rows, [&](const ProviderConfig &other) {
+        return uses(other, row.id) || (row.keychainAccount && uses(other, *row.keychainAccount));
+    });
+}
+
+} // namespace
+
 std::optional<ProviderTemplate::Value> TemplateChoice::picked() const
 {
     return m_picked ? std::optional(m_picked->from) : std::nullopt;
+}
+
+bool TemplateChoice::reserved(const QString &name, const Secrets &secrets) const
+{
+    return secrets.key(name).has_value()
+           || std::ranges::any_of(m_setAside, [&](const auto &kept) { return uses(kept.second, name); });
 }
 
 void TemplateChoice::pick(SettingsStore &store, ProviderTemplate::Value from, const Secrets &secrets)
@@ -20,7 +44,7 @@ void TemplateChoice::pick(SettingsStore &store, ProviderTemplate::Value from, co
     auto &rows = providers.providers;
     if (m_picked) {
         const auto own = std::ranges::find(rows, m_picked->id, &ProviderConfig::id);
-        if (own != rows.end()) {
+        if (!m_picked->id.isEmpty() && own != rows.end()) {
             m_setAside[m_picked->from] = *own;
             rows.erase(own);
         }
@@ -32,11 +56,15 @@ void TemplateChoice::pick(SettingsStore &store, ProviderTemplate::Value from, co
         }
     }
     if (const auto kept = m_setAside.find(from); kept != m_setAside.end()) {
-        rows.push_back(kept->second);
-        m_picked = Picked{from, kept->second.id};
+        const ProviderConfig row = kept->second;
         m_setAside.erase(kept);
-        store.setProviders(providers);
-        return;
+        // A row that another took the name of meanwhile stays out: its key would be read through both.
+        if (ownsItsNames(rows, row)) {
+            rows.push_back(row);
+            m_picked = Picked{from, row.id};
+            store.setProviders(providers);
+            return;
+        }
     }
     store.setProviders(providers);
     if (from == ProviderTemplate::custom) {
@@ -44,48 +72,51 @@ void TemplateChoice::pick(SettingsStore &store, ProviderTemplate::Value from, co
         m_picked = Picked{from, QString()};
         return;
     }
-    // A row set aside still holds its key, so its id is not given out again.
-    const ProviderConfig row = store.addProvider(from, [&secrets](const QString &account) {
-        return secrets.key(account).has_value();
-    });
+    const ProviderConfig row =
+        store.addProvider(from, [this, &secrets](const QString &name) { return reserved(name, secrets); });
     m_picked = Picked{from, row.id};
 }
 
-bool TemplateChoice::useServer(SettingsStore &store, Secrets &secrets, const QString &address, const QString &model,
-                               const QString &key)
+TemplateChoice::ServerOutcome TemplateChoice::useServer(SettingsStore &store, Secrets &secrets, const QString &address,
+                                                        const QString &model, const QString &key)
 {
-    if (!m_picked || m_picked->from != ProviderTemplate::custom)
-        return false;
     const QUrl url(address.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()
+    if (!m_picked || m_picked->from != ProviderTemplate::custom || !url.isValid() || url.host().isEmpty()
         || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
-        return false;
-    if (m_picked->id.isEmpty())
-        m_picked->id = store.addProvider(ProviderTemplate::custom, [&secrets](const QString &account) {
-                               return secrets.key(account).has_value();
-                           }).id;
-    const QString id = m_picked->id;
+        return ServerOutcome::notAnAddress;
+    const QString id = !m_picked->id.isEmpty()
+                           ? m_picked->id
+                           : store.freeProviderId([this, &secrets](const QString &name) { return reserved(name, secrets); });
+    // The key first: a server whose key was refused is not added, nor changed.
     const QString typedKey = key.trimmed();
     if (!typedKey.isEmpty() && (!secrets.setKey(typedKey, id) || secrets.key(id) != typedKey))
-        return false;
+        return ServerOutcome::keyNotStored;
     ProvidersConfig providers = store.providers();
-    const auto row = std::ranges::find(providers.providers, id, &ProviderConfig::id);
-    if (row == providers.providers.end())
-        return false;
+    auto row = std::ranges::find(providers.providers, id, &ProviderConfig::id);
+    if (row == providers.providers.end()) {
+        ProviderConfig added = ProviderTemplate::row(ProviderTemplate::custom);
+        added.id = id;
+        added.enabled = true;
+        providers.providers.push_back(added);
+        row = std::prev(providers.providers.end());
+    }
     row->name = url.port() > 0 ? url.host() + QLatin1Char(':') + QString::number(url.port()) : url.host();
     row->baseURL = url.toString(QUrl::StripTrailingSlash);
     row->model = model.trimmed();
     // Without a key name no key is sent: a server on this computer usually asks for none.
     row->keychainAccount = secrets.key(id) ? std::optional(id) : std::nullopt;
     store.setProviders(providers);
-    return true;
+    m_picked->id = id;
+    return ServerOutcome::used;
 }
 
 void TemplateChoice::confirm(const SettingsStore &store, Secrets &secrets)
 {
     const auto &rows = store.providers().providers;
     for (const auto &[from, row] : m_setAside) {
-        if (row.keychainAccount && std::ranges::find(rows, row.id, &ProviderConfig::id) == rows.end())
+        if (row.keychainAccount && std::ranges::none_of(rows, [&](const ProviderConfig &other) {
+                return uses(other, *row.keychainAccount);
+            }))
             secrets.setKey(QString(), *row.keychainAccount);
     }
     m_setAside.clear();

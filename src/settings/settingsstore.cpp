@@ -287,20 +287,26 @@ std::optional<Trigger> SettingsStore::leaderTrigger() const
     return std::nullopt;
 }
 
+QString SettingsStore::freeProviderId(const std::function<bool(const QString &account)> &keyHeld) const
+{
+    const auto &rows = providers().providers;
+    const auto taken = [&](const QString &id) {
+        return std::any_of(rows.begin(), rows.end(),
+                           [&](const ProviderConfig &row) { return row.id == id || row.keychainAccount == id; })
+            || (keyHeld && keyHeld(id));
+    };
+    int n = int(rows.size()) + 1;
+    while (taken(QStringLiteral("provider-%1").arg(n)))
+        ++n;
+    return QStringLiteral("provider-%1").arg(n);
+}
+
 ProviderConfig SettingsStore::addProvider(ProviderTemplate::Value from,
                                           const std::function<bool(const QString &account)> &keyHeld)
 {
     ProvidersConfig config = providers();
-    const auto taken = [&](const QString &id) {
-        return std::any_of(config.providers.begin(), config.providers.end(),
-                           [&](const ProviderConfig &row) { return row.id == id; })
-            || (keyHeld && keyHeld(id));
-    };
-    int n = int(config.providers.size()) + 1;
-    while (taken(QStringLiteral("provider-%1").arg(n)))
-        ++n;
     ProviderConfig row = ProviderTemplate::row(from);
-    row.id = QStringLiteral("provider-%1").arg(n);
+    row.id = freeProviderId(keyHeld);
     row.keychainAccount = row.id; // the row's key is stored under its own id
     row.enabled = true;
     config.providers.push_back(row);

@@ -88,8 +88,10 @@ public:
     /// The trigger of the first enabled binding that arms the leader on the selection.
     std::optional<Trigger> leaderTrigger() const;
 
-    /// Appends a provider row made from `from` with the next free "provider-N" id and returns it. An id whose
-    /// key account still holds a key (`keyHeld`) is not free: the old key would go to the new server.
+    /// The next "provider-N" that no row uses as id or key name and whose key account holds no key
+    /// (`keyHeld`, which callers also use for names they keep elsewhere): the old key would go to the new server.
+    QString freeProviderId(const std::function<bool(const QString &account)> &keyHeld = {}) const;
+    /// Appends a provider row made from `from` with the id freeProviderId() gives and returns it.
     ProviderConfig addProvider(ProviderTemplate::Value from,
                                const std::function<bool(const QString &account)> &keyHeld = {});
     /// Makes sure the managed gateway row exists (at the head when new), points at the gateway and is on.

@@ -1,10 +1,19 @@
-// The real application on a private display and a fresh home: the onboarding opens by itself and walks on.
+// The real application on a private display and a fresh home: the onboarding opens by itself and walks on; its
+// permission and connect pages are walked with the keyboard alone.
+#include "appfixture.h"
 #include "input/childprocess.h"
+#include "onboarding/connectpage.h"
 #include "onboarding/onboardingstate.h"
+#include "onboarding/onboardingview.h"
+#include "onboarding/permissionpage.h"
+#include "onboarding/onboardingwindow.h"
+#include "providers/providersconfig.h"
+#include "support/keyboarduser.h"
 #include "platform/userdefaults.h"
 #include "support/temphome.h"
 #include "support/waitfor.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -98,6 +107,69 @@ TEST_F(OnboardingX11, AFreshHomeOpensTheOnboardingAndThePermissionPageLetsTheUse
             }
         }
     }
+}
+
+/// The application in this process on the private display, its walkthrough opened by a fresh home.
+class OnboardingKeyboardX11 : public AppTest {
+protected:
+    static QString activeWindowName()
+    {
+        return run({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
+    }
+};
+
+TEST_F(OnboardingKeyboardX11, ThePermissionAndConnectPagesWorkWithTheKeyboardAloneAndKeepTheFocus)
+{
+    using User = KeyboardUser;
+    using onboarding::OnboardingState;
+    permissions.accessibility = true;
+    permissions.assistiveText = false;
+    platform::UserDefaults::setValue(platform::DefaultsKey::onboardingResumeStep, int(OnboardingState::permission));
+    launch();
+    ASSERT_TRUE(waitFor([] { return activeWindowName() == QStringLiteral("Welcome to Tavrenix"); }, deadline));
+    ASSERT_EQ(OnboardingState::shared().page(), OnboardingState::permission);
+
+    // "Turn on" goes once the switch is on; the focus moves on to Next, not to Later.
+    onboarding::PermissionPage *permissionPage = controller->onboarding().view()->permissionPage();
+    ASSERT_TRUE(permissionPage);
+    ASSERT_TRUE(User::tabTo(permissionPage->textCard()->actionButton()->accessibleName()));
+    User::press({QStringLiteral("space")});
+    ASSERT_TRUE(permissions.assistiveTextEnabled());
+    EXPECT_EQ(User::focusName(), QStringLiteral("Next"));
+    User::press({QStringLiteral("Return")});
+    ASSERT_TRUE(waitFor([] { return OnboardingState::shared().page() == OnboardingState::source; }, deadline));
+
+    // The own server: the arrows walk the choices to it, and Tab goes on to the form that appeared below.
+    ASSERT_TRUE(User::tabTo(QStringLiteral("Provider")));
+    for (int choice = 0; choice < 5; ++choice)
+        User::press({QStringLiteral("Right")});
+    auto *page = qobject_cast<onboarding::ConnectPage *>(controller->onboarding().view()->currentPage());
+    ASSERT_TRUE(page && page->serverForm()) << "the own server is picked";
+    EXPECT_EQ(User::focusName(), QStringLiteral("Provider"));
+    User::press({QStringLiteral("Tab")});
+    EXPECT_EQ(User::focusName(), QStringLiteral("Address"));
+    User::type(QStringLiteral("http://127.0.0.1:11434/v1"));
+    User::press({QStringLiteral("Tab")});
+    EXPECT_EQ(User::focusName(), QStringLiteral("Model"));
+    User::type(QStringLiteral("qwen3:8b"));
+    User::press({QStringLiteral("Tab")});
+    EXPECT_EQ(User::focusName(), QStringLiteral("Key"));
+    User::press({QStringLiteral("Tab")});
+    EXPECT_EQ(User::focusName(), QStringLiteral("Use this server"));
+    User::press({QStringLiteral("space")});
+    SettingsStore &store = controller->settings().store();
+    ASSERT_EQ(store.providers().providers.size(), 1u);
+    EXPECT_EQ(store.providers().providers[0].baseURL, QStringLiteral("http://127.0.0.1:11434/v1"));
+    EXPECT_EQ(User::focusName(), QStringLiteral("Use this server")) << "the focus stays on the button that acted";
+
+    // Next writes the server.
+    ASSERT_TRUE(User::tabTo(QStringLiteral("Next")));
+    User::press({QStringLiteral("space")});
+    ASSERT_TRUE(waitFor([] { return OnboardingState::shared().page() == OnboardingState::role; }, deadline));
+    const std::vector<ProviderConfig> onDisk = ProvidersConfig::load().providers;
+    ASSERT_EQ(onDisk.size(), 1u);
+    EXPECT_EQ(onDisk[0].baseURL, QStringLiteral("http://127.0.0.1:11434/v1"));
+    EXPECT_EQ(onDisk[0].model, QStringLiteral("qwen3:8b"));
 }
 
 } // namespace

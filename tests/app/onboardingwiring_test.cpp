@@ -12,6 +12,7 @@
 #include "platform/userdefaults.h"
 #include "providers/fakeaiserver.h"
 #include "providers/providersconfig.h"
+#include "presentation/hud.h"
 #include "providers/secrets.h"
 
 #include <QLabel>
@@ -210,6 +211,45 @@ TEST_F(OnboardingWiringTest, WithoutATrayTheStartSaysSoAndTheOtherWaysWork)
             quitKey = shortcut;
     ASSERT_TRUE(quitKey);
     emit quitKey->activated();
+    EXPECT_TRUE(OnboardingWindow::isTerminating);
+}
+
+TEST_F(OnboardingWiringTest, WithoutATrayAnUnfinishedSetupCanAlwaysBeReachedAndQuit)
+{
+    trayAvailable = false;
+    launch();
+    ASSERT_TRUE(onboardingShown()) << "setup is not finished";
+    QShortcut *quitKey = nullptr;
+    for (QShortcut *shortcut : controller->onboarding().window()->findChildren<QShortcut *>())
+        if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_Q))
+            quitKey = shortcut;
+    ASSERT_TRUE(quitKey) << "Ctrl+Q quits from the walkthrough";
+
+    // Closed, by Later or by the window manager: the notice comes back, saying how to return and quit.
+    for (const bool later : {true, false}) {
+        SCOPED_TRACE(later ? "Later" : "closed");
+        presentation::HUD::shared().hide();
+        controller->presentOnboarding();
+        ASSERT_TRUE(onboardingShown());
+        if (later)
+            controller->onboarding().view()->laterButton()->click();
+        else
+            controller->onboarding().window()->close();
+        EXPECT_TRUE(hud().shown());
+        EXPECT_EQ(hud().model().title, QStringLiteral("This desktop shows no tray icons"));
+        EXPECT_TRUE(hud().model().subtitle.contains(QStringLiteral("Open Tavrenix again")));
+    }
+
+    // Launching again opens the settings, where Ctrl+Q quits, though the setup is still not finished.
+    controller->reopen();
+    QWidget *settings = controller->settings().window();
+    ASSERT_TRUE(settings && settings->isVisible());
+    EXPECT_FALSE(onboardingShown());
+
+    controller->presentOnboarding();
+    for (QShortcut *shortcut : controller->onboarding().window()->findChildren<QShortcut *>())
+        if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_Q))
+            emit shortcut->activated();
     EXPECT_TRUE(OnboardingWindow::isTerminating);
 }
 

@@ -105,6 +105,27 @@ TEST_F(StatusMenuTest, OrderAndTitlesFollowAdvancedOptionsAndSetup)
                                             "(Forget learned apps (0 apps learned))", "Help with shortcuts and text access"}));
 }
 
+TEST_F(StatusMenuTest, TheTextAccessHelpShowsOnEveryClickAndSaysWhatItTurnedOn)
+{
+    platform::UserDefaults::setValue(platform::DefaultsKey::showAdvanced, true);
+    permissions.assistiveText = false;
+    launch();
+    const int promptsBefore = permissions.accessibilityPrompts;
+    QStringList shown;
+    controller->accessibility().showInstructions = [&](const QString &text) { shown << text; };
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        click(find(submenu(menu(), QStringLiteral("Advanced")), QStringLiteral("Help with shortcuts and text access")));
+        ASSERT_EQ(shown.size(), time);
+        EXPECT_TRUE(shown.last().contains(QStringLiteral("X11 (Xorg) session"))) << shown.last().toStdString();
+        // Only the first click turned something on, and says so.
+        EXPECT_EQ(shown.last().contains(QStringLiteral("Accessibility support is now turned on")), time == 1)
+            << shown.last().toStdString();
+        EXPECT_EQ(permissions.accessibilityPrompts, promptsBefore + 1);
+        EXPECT_TRUE(permissions.assistiveTextEnabled());
+    }
+}
+
 TEST_F(StatusMenuTest, BindingLinesNameThePresetOrTheRawIdAndSkipDisabledBindings)
 {
     platform::UserDefaults::setValue(platform::DefaultsKey::showAdvanced, true);

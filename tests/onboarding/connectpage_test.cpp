@@ -12,6 +12,7 @@
 #include "onboarding/onboardingwindow.h"
 #include "onboarding/templatechoice.h"
 #include "platform/fake/fakesystempermissions.h"
+#include "platform/userdefaults.h"
 #include "providers/providersconfig.h"
 #include "providers/secrets.h"
 #include "providers/subscription.h"
@@ -232,7 +233,8 @@ TEST_F(ConnectPageTest, ReturnInTheKeyFieldSavesTheKeyAndStaysOnThePage)
         platform::FakeMachineCrypto caseCrypto(sealable ? std::optional(QByteArray("machine")) : std::nullopt);
         Secrets caseSecrets(caseCrypto);
         onboarding::OnboardingState::shared().setPage(onboarding::OnboardingState::source);
-        onboarding::OnboardingView view(store, permissions, {[] {}, [] {}, [] {}},
+        TemplateChoice caseChoice;
+        onboarding::OnboardingView view(store, permissions, {[] {}, [] {}, [] {}}, caseChoice,
                                         GatewayServices{&caseSecrets, &subscription, &signIn});
         view.resize(720, 540);
         view.show();
@@ -352,6 +354,227 @@ TEST_F(ConnectPageTest, AStoredTokenWithAFailingRefreshShowsSignIn)
     ConnectPage &connect = open();
     EXPECT_FALSE(connect.planCard()->isSignedIn());
     EXPECT_EQ(connect.planCard()->button()->text(), QStringLiteral("Sign in"));
+}
+
+/// The connect page inside the onboarding window, walked as a user walks it: picks, keys typed, Later and
+/// reopening, the own server, Next.
+class ConnectWalkTest : public ConnectPageTest {
+protected:
+    void TearDown() override
+    {
+        walk.reset();
+        ConnectPageTest::TearDown();
+    }
+
+    enum class Act {
+        pick,        // clicks the template
+        pickShown,   // picks the template unless the page already shows it picked
+        typeKey,     // types `text` in the key row of the picked template and saves it
+        useServer,   // fills the own-server form with `text` as its key and clicks "Use this server"
+        later,
+        reopen,
+        close,       // the window manager's close button
+        next,
+    };
+    struct Step {
+        Act act;
+        ProviderTemplate::Value from = ProviderTemplate::openAI;
+        QString text = {};
+    };
+    struct Case {
+        const char *name;
+        QList<Step> steps;
+        QStringList rows;          // the names of the store's rows at the end, in order
+        QString serverStatus = {}; // what the own-server form says at the end, when one shows
+        bool keysRefused = false;  // the key store cannot write: this machine has no id to seal it with
+    };
+
+    void show()
+    {
+        if (!walk) {
+            walk = std::make_unique<onboarding::OnboardingWindow>(store, permissions);
+            walk->gateway = {keys, &subscription, &signIn};
+            platform::UserDefaults::setValue(platform::DefaultsKey::onboardingResumeStep,
+                                             int(onboarding::OnboardingState::source));
+        }
+        walk->show();
+    }
+    ConnectPage *connect() const
+    {
+        return walk->view() ? qobject_cast<ConnectPage *>(walk->view()->currentPage()) : nullptr;
+    }
+    static int indexOf(ProviderTemplate::Value from)
+    {
+        const QList<ProviderTemplate::Value> order{ProviderTemplate::openAI, ProviderTemplate::gemini,
+                                                   ProviderTemplate::anthropic, ProviderTemplate::openRouter,
+                                                   ProviderTemplate::custom};
+        return int(order.indexOf(from));
+    }
+    static QString nameOf(ProviderTemplate::Value from) { return ProviderTemplate::row(from).name; }
+
+    void run(const Step &step)
+    {
+        ConnectPage *page = connect();
+        switch (step.act) {
+        case Act::pick:
+            page->picker()->clickItem(indexOf(step.from));
+            break;
+        case Act::pickShown:
+            if (page->picker()->selection() != QVariant(int(step.from)))
+                page->picker()->clickItem(indexOf(step.from));
+            break;
+        case Act::typeKey: {
+            // In the entry the pick just made, the last one.
+            ASSERT_FALSE(page->keyRows().isEmpty());
+            KeyRow *row = page->keyRows().last();
+            QTest::keyClicks(row->field(), step.text);
+            row->buttons()->saveButton()->click();
+            typed.append({store.providers().providers.back(), step.text});
+            break;
+        }
+        case Act::useServer: {
+            ServerForm *form = page->serverForm();
+            ASSERT_TRUE(form);
+            form->address()->setText(QStringLiteral("http://127.0.0.1:11434/v1"));
+            form->model()->setText(QStringLiteral("qwen3:8b"));
+            form->key()->setText(step.text);
+            form->useButton()->click();
+            // The id a kept server gets is the one its key was typed for.
+            if (!store.providers().providers.empty())
+                typed.append({store.providers().providers.back(), step.text});
+            break;
+        }
+        case Act::later:
+            walk->view()->laterButton()->click();
+            break;
+        case Act::close:
+            walk->window()->close();
+            break;
+        case Act::reopen:
+            show();
+            break;
+        case Act::next:
+            walk->view()->nextButton()->click();
+            ASSERT_TRUE(waitFor([] {
+                return onboarding::OnboardingState::shared().page() == onboarding::OnboardingState::role;
+            }));
+            break;
+        }
+    }
+
+    platform::FakeSystemPermissions permissions;
+    platform::FakeMachineCrypto withoutMachineId{std::nullopt};
+    Secrets refusing{withoutMachineId};
+    Secrets *keys = &secrets;
+    std::unique_ptr<onboarding::OnboardingWindow> walk;
+    // Each key typed, with the row it was typed for: the one the pick added last.
+    struct Typed {
+        ProviderConfig row;
+        QString key;
+    };
+    QList<Typed> typed;
+};
+
+TEST_F(ConnectWalkTest, EveryKeyStaysWithTheRowItWasTypedFor)
+{
+    permissions.accessibility = true;
+    using T = ProviderTemplate;
+    const QList<Case> cases{
+        {"A, B with a key, A",
+         {{Act::pick, T::openAI}, {Act::pick, T::gemini}, {Act::typeKey, T::gemini, "key-gemini"},
+          {Act::pick, T::openAI}, {Act::next}},
+         {nameOf(T::openAI)}},
+        {"A with a key, Later, reopen, A",
+         {{Act::pick, T::openAI}, {Act::typeKey, T::openAI, "key-openai"}, {Act::later}, {Act::reopen},
+          {Act::pickShown, T::openAI}, {Act::next}},
+         {nameOf(T::openAI)}},
+        {"A with a key, Later, reopen, B with a key",
+         {{Act::pick, T::openAI}, {Act::typeKey, T::openAI, "key-openai"}, {Act::later}, {Act::reopen},
+          {Act::pickShown, T::gemini}, {Act::typeKey, T::gemini, "key-gemini"}, {Act::next}},
+         {nameOf(T::gemini)}},
+        {"A with a key, B, closed",
+         {{Act::pick, T::openAI}, {Act::typeKey, T::openAI, "key-openai"}, {Act::pick, T::gemini}, {Act::close}},
+         {nameOf(T::gemini)}},
+        {"own server whose key store refuses the key",
+         {{Act::pick, T::custom}, {Act::useServer, T::custom, "sk-local"}},
+         {},
+         "couldn't save the key",
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        walk.reset();
+        typed.clear();
+        keys = c.keysRefused ? &refusing : &secrets;
+        QFile::remove(ProvidersConfig::url());
+        QFile::remove(Secrets::url());
+        store.reload();
+        show();
+        for (const Step &step : c.steps)
+            ASSERT_NO_FATAL_FAILURE(run(step));
+
+        const std::vector<ProviderConfig> rows = store.providers().providers;
+        QStringList names;
+        for (const ProviderConfig &row : rows)
+            names << row.name;
+        EXPECT_EQ(names, c.rows);
+        // Every row's key name holds the key typed for that row and no other.
+        const auto sameRow = [](const ProviderConfig &a, const ProviderConfig &b) {
+            return a.id == b.id && a.name == b.name;
+        };
+        for (const ProviderConfig &row : rows) {
+            const auto mine = std::ranges::find_if(typed, [&](const Typed &t) { return sameRow(t.row, row); });
+            const std::optional<QString> expected = mine == typed.end() ? std::nullopt : std::optional(mine->key);
+            EXPECT_EQ(row.keychainAccount ? keys->key(*row.keychainAccount) : std::nullopt, expected)
+                << (row.name + QLatin1Char(' ') + row.id).toStdString();
+        }
+        // The keys of rows given up are gone.
+        for (const Typed &t : typed) {
+            if (std::ranges::none_of(rows, [&](const ProviderConfig &row) { return row.id == t.row.id; })) {
+                EXPECT_FALSE(keys->key(t.row.id)) << (t.row.name + QLatin1Char(' ') + t.row.id).toStdString();
+            }
+        }
+        if (!c.serverStatus.isEmpty()) {
+            ASSERT_TRUE(connect() && connect()->serverForm());
+            EXPECT_EQ(connect()->serverForm()->statusText(), c.serverStatus);
+        }
+    }
+}
+
+TEST_F(ConnectWalkTest, TheOwnServerFormFitsTheWindowInEveryLanguageAndAppearance)
+{
+    permissions.accessibility = true;
+    const QDir folder(QStringLiteral(TVX_SCREENSHOTS));
+    QDir().mkpath(folder.path());
+    for (const bool dark : {false, true}) {
+        for (const Language::Value language : {Language::english, Language::vietnamese}) {
+            const QString variant = QStringLiteral("%1-%2").arg(
+                dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                language == Language::english ? QStringLiteral("en") : QStringLiteral("vi"));
+            SCOPED_TRACE(variant.toStdString());
+            QApplication::setPalette(design::Palette::qtPalette(dark));
+            Language::setResolved(language);
+            walk.reset();
+            store.reload();
+            show();
+            run({Act::pick, ProviderTemplate::custom});
+            ServerForm *form = connect()->serverForm();
+            form->address()->setText(QStringLiteral("http://127.0.0.1:11434/v1"));
+            form->model()->setText(QStringLiteral("qwen3:8b"));
+            form->key()->setText(QStringLiteral("sk-local-key"));
+            ASSERT_TRUE(waitFor([] { return design::Motion::isSettled(); }));
+            // Every control of the form at its full height, inside the page.
+            QWidget *page = connect();
+            for (QWidget *control : QList<QWidget *>{form->address(), form->model(), form->key(), form->useButton()}) {
+                EXPECT_GE(control->height(), control->sizeHint().height()) << control->accessibleName().toStdString();
+                const QRect inPage(control->mapTo(page, QPoint(0, 0)), control->size());
+                EXPECT_TRUE(page->contentsRect().contains(inPage)) << control->accessibleName().toStdString();
+            }
+            EXPECT_TRUE(walk->window()->grab().save(folder.filePath(QStringLiteral("connect-server-window-%1.png").arg(variant))));
+        }
+    }
+    QApplication::setPalette(design::Palette::qtPalette(false));
+    Language::setResolved(Language::english);
 }
 
 TEST_F(ConnectPageTest, Screenshots)

@@ -25,6 +25,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
@@ -80,6 +81,7 @@ protected:
     platform::FakeSystemPermissions permissions;
     platform::FakeMachineCrypto crypto;
     std::unique_ptr<OnboardingWindow> controller;
+    onboarding::TemplateChoice choice;
     int closes = 0;
 };
 
@@ -211,6 +213,31 @@ TEST_F(OnboardingTest, DoneSavesTheStoreRegistersTheLoginItemAndEndsThePostponem
     OnboardingState::shared().setOpenAtLogin(true);
 }
 
+TEST_F(OnboardingTest, DoneThatCannotSaveKeepsTheWalkthroughOpenAndSaysWhy)
+{
+    UserDefaults::setValue(Key::onboardingSnoozed, true);
+    UserDefaults::setValue(Key::onboardingResumeStep, 4);
+    open();
+    store.addProvider(ProviderTemplate::openAI);
+    // A folder in the file's place: the rows cannot be written.
+    QFile::remove(ProvidersConfig::url());
+    ASSERT_TRUE(QDir().mkpath(ProvidersConfig::url()));
+    view().doneButton()->click();
+    ASSERT_NE(window(), nullptr);
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_EQ(closes, 0);
+    EXPECT_TRUE(view().failureText().contains(QStringLiteral("providers.json"))) << view().failureText().toStdString();
+    EXPECT_TRUE(UserDefaults::boolean(Key::onboardingSnoozed)) << "the setup is not done";
+    EXPECT_TRUE(store.isDirty());
+
+    // Once the file can be written, Done finishes.
+    ASSERT_TRUE(QDir(ProvidersConfig::url()).removeRecursively());
+    view().doneButton()->click();
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_FALSE(store.isDirty());
+    EXPECT_FALSE(UserDefaults::boolean(Key::onboardingSnoozed));
+}
+
 TEST_F(OnboardingTest, DoneFinishesWhenTheLoginItemCannotBeRegistered)
 {
     // A file where the autostart folder belongs: the entry cannot be written.
@@ -322,7 +349,7 @@ TEST_F(OnboardingTest, ThePermissionPageShowsWhatTheSessionGrants)
         permissions.x11 = c.x11;
         permissions.assistiveText = c.bus;
         OnboardingState::shared().setPage(OnboardingState::permission);
-        onboarding::OnboardingView shown(store, permissions, {[] {}, [] {}, [] {}});
+        onboarding::OnboardingView shown(store, permissions, {[] {}, [] {}, [] {}}, choice);
         shown.show();
         onboarding::PermissionPage *page = shown.permissionPage();
         ASSERT_TRUE(page);
@@ -352,7 +379,7 @@ TEST_F(OnboardingTest, AGrantedPermissionCardCastsAnAccentShadowBeyondThePageEdg
     const auto around = [this](bool granted) {
         permissions.accessibility = granted;
         OnboardingState::shared().setPage(OnboardingState::permission);
-        onboarding::OnboardingView shown(store, permissions, {[] {}, [] {}, [] {}});
+        onboarding::OnboardingView shown(store, permissions, {[] {}, [] {}, [] {}}, choice);
         shown.resize(720, 540);
         shown.show();
         EXPECT_TRUE(waitFor(design::Motion::isSettled));
@@ -388,7 +415,7 @@ TEST_F(OnboardingTest, TurnOnSwitchesTheAccessibilityBusOnAndSaysWhatFollows)
         permissions.busTurnsOn = turnsOn;
         permissions.accessibilityPrompts = 0;
         OnboardingState::shared().setPage(OnboardingState::permission);
-        onboarding::OnboardingView shown(store, permissions, {[] {}, [] {}, [] {}});
+        onboarding::OnboardingView shown(store, permissions, {[] {}, [] {}, [] {}}, choice);
         shown.show();
         onboarding::PermissionPage *page = shown.permissionPage();
         ASSERT_TRUE(page);
