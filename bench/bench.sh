@@ -81,7 +81,7 @@ echo "== The main road: key to replaced text, median of 6 runs each, against typ
 "$root/tests/support/run-under-xvfb.sh" --deadline 600 --wm --atspi --tray -- \
   "$build/bench/tvx_bench_mainroad" 2>/dev/null | grep -E 'floor|first|later|read through' | tee "$work/mainroad.txt"
 
-echo "== Typing in other applications: 500 letters, median of 5 rounds (field's CPU; ratio to no tray, round by round)"
+echo "== Typing in other applications: 500 letters, median of 5 rounds (ratio to no tray taken round by round)"
 "$root/tests/support/run-under-xvfb.sh" --deadline 900 --wm --atspi --tray -- \
   "$build/bench/tvx_bench_typing" 2>/dev/null | grep -E '^typing' | tee "$work/typing.txt"
 
@@ -106,7 +106,7 @@ for figure in "accessibility, later runs:2" "accessibility, first run in an appl
   row "key to replaced text, $name" "$ours ms" "$floor ms" "$(over "$ours" "$floor")" "<= ${figure##*:}x"
 done
 # typing TOOLKIT HOW: the milliseconds and the ratio to no tray of one typing figure.
-typing() { awk -v t="$1 field, $2 " 'index($0, t) { print $(NF - 6), $(NF - 1) }' "$work/typing.txt"; }
+typing() { awk -v t="$1 field, $2 " 'index($0, t) { print $(NF - 11), $(NF - 1) }' "$work/typing.txt"; }
 for toolkit in GTK Qt; do
   without=$(typing "$toolkit" "without the tray" | cut -d' ' -f1)
   for how in "tray idle" "a few seconds after a read"; do

@@ -1,7 +1,7 @@
 // What the tray costs typing in other applications: 500 letters typed by xdotool without pauses into a GTK 3
 // field and into a Qt 6 field, from the first key until the field shows them all, with the CPU time the
-// field's process spent meanwhile. Three ways each: without the tray; with the tray idle, started a few
-// seconds before; and a few seconds after the tray read and replaced the field's selection through the
+// field's process and the tray spent meanwhile. Three ways each: without the tray; with the tray idle,
+// started 10 s before; and a few seconds after the tray read and replaced the field's selection through the
 // accessibility interface. A round takes the three in turn, so that a machine whose speed drifts moves all
 // alike, and the ratios are taken round by round. Run by bench/bench.sh under the Xvfb wrapper
 // (--wm --atspi --tray); not a test.
@@ -17,8 +17,10 @@
 namespace {
 
 constexpr int rounds = 5;
-// A few seconds: the tray's start, or its read, is over by then.
-constexpr int settleMs = 3000;
+// The tray idle: as the idle benchmark takes it, 10 s after start, its start-up work long over.
+constexpr int idleAfterMs = 10000;
+// A few seconds after a read, its own work over.
+constexpr int afterReadMs = 3000;
 const QString initial = QStringLiteral("Please fix this sentence.");
 const QString typed = QStringLiteral("abcdefghij").repeated(50);
 
@@ -59,21 +61,24 @@ protected:
     struct Typing {
         double ms = 0;
         double cpuMs = 0;
+        double trayCpuMs = 0;
     };
 
-    /// Types the letters at the end of the field's text.
-    static Typing type(ChildProcess &field, const QString &before)
+    /// Types the letters at the end of the field's text, while the tray of process `trayPid` (0: none) runs.
+    static Typing type(ChildProcess &field, const QString &before, qint64 trayPid = 0)
     {
         xdotool({"key", "End"});
         const QString expected = before + typed;
         const qint64 pid = field.process().processId();
         const double cpuBefore = cpuMs(pid);
+        const double trayCpuBefore = trayPid ? cpuMs(trayPid) : 0;
         QElapsedTimer clock;
         clock.start();
         xdotool({"type", "--delay", "0", typed});
         const bool done = waitFor([&] { return lastReportedText(field.lines()) == expected; }, deadline);
         EXPECT_TRUE(done) << lastReportedText(field.lines()).value_or("-").toStdString();
-        return {clock.nsecsElapsed() / 1e6, cpuMs(pid) - cpuBefore};
+        const double ms = clock.nsecsElapsed() / 1e6;
+        return {ms, cpuMs(pid) - cpuBefore, trayPid ? cpuMs(trayPid) - trayCpuBefore : 0};
     }
 
     void measure(const Toolkit &toolkit)
@@ -88,15 +93,16 @@ protected:
             }
             auto field = openField(toolkit, title + QStringLiteral("idle"), false);
             auto app = launchApp();
-            QTest::qWait(settleMs);
-            idle.push_back(type(*field, initial));
+            QTest::qWait(idleAfterMs);
+            const qint64 trayPid = app->process().processId();
+            idle.push_back(type(*field, initial, trayPid));
             field = openField(toolkit, title + QStringLiteral("read"), true);
             EXPECT_TRUE(pressLeader());
             xdotool({"keydown", "r", "sleep", "0.08", "keyup", "r"});
             EXPECT_TRUE(waitFor([&] { return lastReportedText(field->lines()) == answer; }, deadline));
             accessibleReads += readThroughAccessibility(toolkit.windowClass);
-            QTest::qWait(settleMs);
-            afterRead.push_back(type(*field, answer));
+            QTest::qWait(afterReadMs);
+            afterRead.push_back(type(*field, answer, trayPid));
         }
         const auto column = [](const std::vector<Typing> &runs, double Typing::*figure) {
             std::vector<double> values;
@@ -111,8 +117,9 @@ protected:
             return median(values);
         };
         const auto report = [&](const char *how, const std::vector<Typing> &runs) {
-            std::printf("typing 500 letters, %s field, %-22s %8.1f ms %8.1f ms CPU %6.2fx without\n", toolkit.name, how,
-                        column(runs, &Typing::ms), column(runs, &Typing::cpuMs), ratio(runs));
+            std::printf("typing 500 letters, %s field, %-26s %8.1f ms, tray CPU %6.1f ms, field CPU %6.1f ms %6.2fx without\n",
+                        toolkit.name, how, column(runs, &Typing::ms), column(runs, &Typing::trayCpuMs),
+                        column(runs, &Typing::cpuMs), ratio(runs));
         };
         report("without the tray", without);
         report("tray idle", idle);

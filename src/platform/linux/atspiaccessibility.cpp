@@ -79,6 +79,13 @@ public:
     const int timeoutMs;
 };
 
+/// The time-out of one call: `timeoutMs`, or what is left until `deadline`; at least 1, since a call without
+/// a time-out would wait the bus's default 25 s.
+int callTimeout(const QDeadlineTimer &deadline, int timeoutMs)
+{
+    return int(std::clamp<qint64>(deadline.remainingTime(), 1, timeoutMs));
+}
+
 AccessError errorFrom(const QDBusMessage &reply)
 {
     const QString name = reply.errorName();
@@ -123,8 +130,7 @@ public:
         return std::get<QVariantList>(answer).at(0).value<QDBusVariant>().variant();
     }
 
-    /// At least 1: a call without a time-out would wait the bus's default 25 s.
-    int callTimeout() const { return int(std::clamp<qint64>(m_deadline.remainingTime(), 1, m_timeoutMs)); }
+    int callTimeout() const { return platform::callTimeout(m_deadline, m_timeoutMs); }
     bool expired() const { return m_deadline.hasExpired(); }
     const QDBusConnection &bus() const { return m_bus; }
 
@@ -375,7 +381,7 @@ Access<ElementRef> AtspiAccessibility::focusedElement(qint64 pid, int timeoutMs)
     // waits with it.
     const bool mainThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     const QDeadlineTimer deadline(timeoutMs + (mainThread ? 0 : graceMs));
-    const auto address = accessibilityBusAddress(timeoutMs);
+    const auto address = accessibilityBusAddress(callTimeout(deadline, timeoutMs));
     if (!address)
         return AccessError::apiDisabled;
     auto link = std::make_shared<BusLink>(*address);
