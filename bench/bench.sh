@@ -10,7 +10,9 @@
 # 4. A script preset: its first run in a new process (the script helper starting), then a warm run.
 # 5. The main road: a preset key, held as a person holds it, until the selection of a GTK field is replaced,
 #    through the accessibility interface and through the clipboard, as a ratio to typing one character there.
-# 6. A summary: each figure of the above that has a goal, ours against its baseline, the ratio and the goal.
+# 6. Typing in other applications: 500 letters into a GTK and a Qt field without the tray, with it idle, and a
+#    few seconds after it read the field, as ratios to typing without it.
+# 7. A summary: each figure of the above that has a goal, ours against its baseline, the ratio and the goal.
 # Needs Xvfb, trayer, openbox, xdotool, xev and node.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -79,6 +81,10 @@ echo "== The main road: key to replaced text, median of 6 runs each, against typ
 "$root/tests/support/run-under-xvfb.sh" --deadline 600 --wm --atspi --tray -- \
   "$build/bench/tvx_bench_mainroad" 2>/dev/null | grep -E 'floor|first|later|read through' | tee "$work/mainroad.txt"
 
+echo "== Typing in other applications: 500 letters, median of 5 rounds (ratio to no tray taken round by round)"
+"$root/tests/support/run-under-xvfb.sh" --deadline 900 --wm --atspi --tray -- \
+  "$build/bench/tvx_bench_typing" 2>/dev/null | grep -E '^typing' | tee "$work/typing.txt"
+
 # road NAME: the milliseconds of one main-road figure.
 road() { awk -v n="$1" 'index($0, n) == 1 && match($0, /[0-9.]+ ms/) { print substr($0, RSTART, RLENGTH - 3) }' "$work/mainroad.txt"; }
 echo
@@ -98,6 +104,15 @@ for figure in "accessibility, later runs:2" "accessibility, first run in an appl
   name=${figure%:*}
   ours=$(road "$name")
   row "key to replaced text, $name" "$ours ms" "$floor ms" "$(over "$ours" "$floor")" "<= ${figure##*:}x"
+done
+# typing TOOLKIT HOW: the milliseconds and the ratio to no tray of one typing figure.
+typing() { awk -v t="$1 field, $2 " 'index($0, t) { print $(NF - 11), $(NF - 1) }' "$work/typing.txt"; }
+for toolkit in GTK Qt; do
+  without=$(typing "$toolkit" "without the tray" | cut -d' ' -f1)
+  for how in "tray idle" "a few seconds after a read"; do
+    set -- $(typing "$toolkit" "$how")
+    row "typing 500 letters into a $toolkit field, $how" "${1:-?} ms" "$without ms" "${2:-?}" "<= 1.1x"
+  done
 done
 row "exec to tray icon" "$(column 2 tavrenix) ms" "$(column 2 tvx_bench_minimal_tray) ms" "$(over "$(ratio 1)" 1)" "<= 1.5x"
 row "idle RSS" "$(column 3 tavrenix) KB" "$(column 3 tvx_bench_minimal_tray) KB" "$(over "$(ratio 2)" 1)" "<= 1.5x"

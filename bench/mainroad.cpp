@@ -2,79 +2,19 @@
 // selected text in a GTK field is replaced, through the accessibility interface and through the clipboard,
 // against the typing floor: one character typed by xdotool into the same field. Prints one line per figure.
 // Run by bench/bench.sh under the Xvfb wrapper (--wm --atspi); not a test.
-#include "input/capabilitystore.h"
-#include "input/childprocess.h"
 #include "median.h"
-#include "model/language.h"
-#include "model/presetstore.h"
-#include "platform/userdefaults.h"
-#include "providers/fakeaiserver.h"
-#include "providers/loopbackprovider.h"
-#include "support/temphome.h"
-#include "support/waitfor.h"
-#include "support/xdotool.h"
+#include "trayrig.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-constexpr std::chrono::milliseconds deadline{30000};
 constexpr int runs = 6;
-const QString answer = QStringLiteral("Fixed.");
 
-class MainRoad : public TempHomeTest {
+class MainRoad : public TrayRig {
 protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        Language::setResolved(Language::english);
-        platform::UserDefaults::setValue(QStringLiteral("language"), QStringLiteral("en"));
-        ASSERT_TRUE(useAsOnlyProvider(server));
-        server.route("/v1/chat/completions", FakeResponse()
-                                                 .then(fakeai::openAIDelta(answer.toUtf8()))
-                                                 .then(fakeai::openAIFinish("stop")));
-        const auto preset = [](const QString &id, const QString &chord, bool viaClipboard) {
-            Preset p;
-            p.id = id;
-            p.name = id;
-            p.chord = chord;
-            p.systemPrompt = QStringLiteral("Fix the text.");
-            p.output = OutputMode::replace;
-            p.forceClipboard = viaClipboard;
-            return p;
-        };
-        ASSERT_TRUE(PresetStore::save({preset(QStringLiteral("accessible"), QStringLiteral("r"), false),
-                                       preset(QStringLiteral("clipboard"), QStringLiteral("p"), true)}));
-    }
-
-    std::unique_ptr<ChildProcess> launchApp()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TAVRENIX_GATEWAY"), QStringLiteral("http://127.0.0.1:9"));
-        environment.insert(QStringLiteral("TAVRENIX_HUD_LOG"), hudLog());
-        auto app = std::make_unique<ChildProcess>(QStringLiteral(TVX_APP), QStringList(), environment);
-        EXPECT_TRUE(waitForHud(QStringLiteral("Tavrenix is running")));
-        return app;
-    }
-
-    QString hudLog() const { return path(QStringLiteral("hud.log")); }
-    bool waitForHud(const QString &title, const QString &subtitle = {})
-    {
-        return waitFor([&] {
-            const QStringList lines = QString::fromUtf8(readFile(hudLog())).split(QLatin1Char('\n'));
-            return std::any_of(lines.begin(), lines.end(), [&](const QString &line) {
-                return line.section(QLatin1Char('\t'), 0, 0) == title
-                    && (subtitle.isEmpty() || line.section(QLatin1Char('\t'), 1) == subtitle);
-            });
-        }, deadline);
-    }
-
     /// A fresh GTK field, focused, with all of its text selected; an application of its own, that the tray
     /// has not learned anything of.
     std::unique_ptr<ChildProcess> openField(const QString &title, const QString &windowClass)
@@ -111,20 +51,9 @@ protected:
         xdotool({"type", "x"});
         waitFor([&] { return lastReportedText(field.lines()) == QStringLiteral("x"); }, deadline);
         xdotool({"key", "ctrl+a"});
-        QFile::remove(hudLog());
-        xdotool({"key", "--delay", "80", "Alt_L", "Alt_L"});
-        EXPECT_TRUE(waitForHud(QStringLiteral("Tavrenix"), QStringLiteral("Press one key · Esc to cancel")));
+        EXPECT_TRUE(pressLeader());
         return timeKey(field, key, answer, 80);
     }
-
-    /// Whether the tray has read `windowClass` through the accessibility interface, as it learned last.
-    static bool readThroughAccessibility(const QString &windowClass)
-    {
-        const auto learned = input::CapabilityStore().get(windowClass); // reads the file afresh
-        return learned && learned->read == input::AppCapability::accessibility;
-    }
-
-    FakeAiServer server;
 };
 
 TEST_F(MainRoad, KeyToReplacedTextAgainstTheTypingFloor)

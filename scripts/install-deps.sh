@@ -9,6 +9,7 @@ packages=(
   libjavascriptcoregtk-4.1-dev libssl-dev
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-vie
   libx11-dev libxi-dev libxtst-dev libxfixes-dev
+  # The tray speaks AT-SPI over QtDBus; libatspi is for the end-to-end tests, which press buttons with it.
   libatspi2.0-dev at-spi2-core libcanberra-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # For the tests: a virtual display, input, a window manager, a tray host, a GTK client.

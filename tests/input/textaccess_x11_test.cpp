@@ -16,6 +16,8 @@
 #include "support/waitfor.h"
 
 #include <QBuffer>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QClipboard>
@@ -94,6 +96,64 @@ public:
 
 private:
     QString m_title;
+};
+
+/// Where the accessibility bus is, as the session says.
+QString accessibilityBusAddress()
+{
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+        QStringLiteral("GetAddress")));
+    return reply.arguments().value(0).toString();
+}
+
+/// Watches the accessibility bus for a toolkit passing a key press on to the registry, and for the calls
+/// that make it do so: a client asking an application for its bus address or its tree cache, or
+/// registering for events or keys.
+class KeyForwardingMonitor : public ChildProcess {
+public:
+    explicit KeyForwardingMonitor(const QString &address)
+        : ChildProcess(QStringLiteral("dbus-monitor"),
+                       {QStringLiteral("--address"), address, QStringLiteral("member='NotifyListenersSync'"),
+                        QStringLiteral("member='GetApplicationBusAddress'"), QStringLiteral("member='GetItems'"),
+                        QStringLiteral("member='RegisterEvent'"), QStringLiteral("member='RegisterKeystrokeListener'"),
+                        QStringLiteral("member='RegisterDeviceEventListener'"),
+                        QStringLiteral("interface='org.tavrenix.Test'")},
+                       QProcessEnvironment::systemEnvironment())
+        , m_address(address)
+    {
+    }
+    ~KeyForwardingMonitor() { QDBusConnection::disconnectFromBus(QStringLiteral("tvx-test-barrier")); }
+
+    /// Whether the monitor has taken its place on the bus: it is told that it lost its own name then.
+    bool started() const
+    {
+        return waitFor([&] { return lines().join('\n').contains(QLatin1String("member=NameLost")); }, deadline);
+    }
+    /// Waits until the monitor has printed everything the bus carried before this call: the bus passes a
+    /// signal of ours on after all that came before it.
+    bool caughtUp()
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(m_address, QStringLiteral("tvx-test-barrier"));
+        bus.send(QDBusMessage::createSignal(QStringLiteral("/"), QStringLiteral("org.tavrenix.Test"), QStringLiteral("Barrier")));
+        const qsizetype expected = ++m_barriers;
+        return waitFor([&] { return lines().filter(QStringLiteral("member=Barrier")).size() == expected; }, deadline);
+    }
+    /// The methods called so far, in order.
+    QStringList calls() const
+    {
+        QStringList members;
+        static const QRegularExpression member(QStringLiteral("^method call .* member=(\\w+)"));
+        for (const QString &line : lines()) {
+            if (const auto match = member.match(line); match.hasMatch())
+                members << match.captured(1);
+        }
+        return members;
+    }
+
+private:
+    QString m_address;
+    qsizetype m_barriers = 0;
 };
 
 class TextAccessX11Test : public TempHomeTest {
@@ -294,6 +354,47 @@ TEST_F(TextAccessX11Test, ClipboardOfAnotherApplicationIsKeptWithItsFormats)
     ASSERT_EQ(clipboard.text(), QStringLiteral("ours for a moment"));
     clipboard.restore(snapshot);
     EXPECT_EQ(clipboard.text(), QStringLiteral("owned by GTK"));
+}
+
+// A toolkit passes every key press through the registry, and waits for its answer, while a client that asked
+// it for its bus address or its tree cache stays on the bus. Reading one application's text switches that on
+// neither there nor in any other application.
+TEST_F(TextAccessX11Test, ReadingAnApplicationLeavesTheKeysOfEveryApplicationAlone)
+{
+    KeyForwardingMonitor monitor(accessibilityBusAddress());
+    ASSERT_TRUE(monitor.started());
+    auto other = gtkClient(QStringLiteral("tvx untouched field"), QStringLiteral("typed:"), 6, 6);
+    ASSERT_TRUE(other.activate());
+    auto read = gtkClient(QStringLiteral("tvx field read from"), QStringLiteral("read me"), 0, 4);
+    ASSERT_TRUE(read.activate());
+    ASSERT_TRUE(waitForAccessibleField());
+    {
+        const auto focus = TextAccess::snapshotFocus(services);
+        const auto capture = onPipeline([&] { return TextAccess::readSelection(services, focus, false, diagnostics); });
+        ASSERT_TRUE(capture);
+        EXPECT_EQ(capture->method, CaptureMethod::accessibility);
+        EXPECT_EQ(capture->text, QStringLiteral("read"));
+    }
+    // Each window selects its text again when it becomes active.
+    const auto typeInto = [&](TextClient &client, const QString &title, const QString &expected) {
+        ASSERT_TRUE(activateWindow(title, [&] {
+            return frontmost.frontmost().value_or(platform::RunningApp{}).pid == client.pid();
+        }));
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("abc")}), 0);
+        ASSERT_TRUE(client.waitForText(expected)) << client.lastText().value_or("-").toStdString();
+    };
+    typeInto(other, QStringLiteral("tvx untouched field"), QStringLiteral("typed:abc"));
+    typeInto(read, QStringLiteral("tvx field read from"), QStringLiteral("abc me"));
+    ASSERT_TRUE(monitor.caughtUp());
+    EXPECT_TRUE(monitor.calls().isEmpty()) << monitor.calls().join(' ').toStdString();
+
+    // The monitor does see an application that passes its keys on.
+    ChildProcess asker(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral(TVX_BUS_ADDRESS_CLIENT), QString::number(other.pid())}, environment());
+    ASSERT_TRUE(waitFor([&] { return asker.lines().contains(QStringLiteral("asked")); }, deadline));
+    typeInto(other, QStringLiteral("tvx untouched field"), QStringLiteral("typed:abcabc"));
+    EXPECT_TRUE(waitFor([&] { return monitor.calls().contains(QStringLiteral("NotifyListenersSync")); }, deadline))
+        << monitor.calls().join(' ').toStdString();
 }
 
 // An application that stopped answering (stopped, or stuck in a debugger) holds the main thread no longer

@@ -1,481 +1,469 @@
 #include "atspiaccessibility.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
-#include <future>
-#include <thread>
+#include <memory>
 #include <vector>
-
-// libatspi pulls in GLib, whose headers use names that Qt's keywords macros would break.
-#undef signals
-#include <atspi/atspi.h>
-#include <atspi/atspi-gmain.h>
 
 namespace platform {
 
-/// The one thread on which libatspi is used. It runs its own GLib main context, on which libatspi's
-/// connections live: their answers, signals and time-outs are handled as they come, and the questions are
-/// posted to it as idle sources, which run in the order they came.
-class AtspiAccessibility::Worker {
-public:
-    Worker() : m_thread([state = m_state] { run(*state); }) {}
-    ~Worker()
-    {
-        post([state = m_state] { state->stopping = true; });
-        // The last element may let go of the worker on the worker's own thread.
-        if (std::this_thread::get_id() == m_thread.get_id())
-            m_thread.detach();
-        else
-            m_thread.join();
-    }
-
-    static void post(std::function<void()> job)
-    {
-        using Job = std::function<void()>;
-        GSource *source = g_idle_source_new();
-        g_source_set_callback(
-            source,
-            [](gpointer job) {
-                (*static_cast<Job *>(job))();
-                return G_SOURCE_REMOVE;
-            },
-            new Job(std::move(job)), [](gpointer job) { delete static_cast<Job *>(job); });
-        g_source_attach(source, context()); // wakes the worker
-        g_source_unref(source);
-    }
-
-    /// Runs `job` on the worker with every D-Bus call bounded by `timeoutMs`; absent when it has not
-    /// finished `timeoutMs + graceMs` from now, or libatspi could not start.
-    template <class R>
-    std::optional<R> call(int timeoutMs, int graceMs, std::function<R()> job)
-    {
-        auto promise = std::make_shared<std::promise<std::optional<R>>>();
-        auto future = promise->get_future();
-        post([state = m_state, promise, job = std::move(job), timeoutMs] {
-            if (!state->started) {
-                promise->set_value(std::nullopt);
-                return;
-            }
-            atspi_set_timeout(timeoutMs, timeoutMs);
-            state->asked = true;
-            promise->set_value(job());
-        });
-        if (future.wait_for(std::chrono::milliseconds(timeoutMs + graceMs)) != std::future_status::ready)
-            return std::nullopt;
-        return future.get();
-    }
-
-    bool started() const { return m_state->started; }
-
-    /// libatspi opens a direct connection to each application it meets and attaches it to the default GLib
-    /// context, which Qt iterates on the main thread: that thread would read the answers this worker waits for
-    /// (the call then waits out its whole time-out) and run libatspi's handlers beside it. Every application's
-    /// connection is moved onto the worker's own context instead.
-    static void adoptConnections()
-    {
-        AtspiAccessible *desktop = atspi_get_desktop(0);
-        if (!desktop)
-            return;
-        for (guint i = 0; i < desktop->children->len; ++i) {
-            const auto *app = static_cast<AtspiAccessible *>(g_ptr_array_index(desktop->children, i));
-            if (app->parent.app && app->parent.app->bus)
-                atspi_dbus_connection_setup_with_g_main(app->parent.app->bus, context()); // no-op when already there
-        }
-        g_object_unref(desktop);
-    }
-
-private:
-    /// Shared with the thread, which may outlive the worker (see the destructor).
-    struct State {
-        std::atomic<bool> started{false};
-        bool asked = false;    // the worker's thread only: a question was asked, so libatspi has its desktop
-        bool stopping = false; // the worker's thread only
-    };
-
-    static GMainContext *context()
-    {
-        static GMainContext *const own = g_main_context_new();
-        return own;
-    }
-
-    static void run(State &state)
-    {
-        // atspi_init() attaches the bus to the default context, which Qt iterates on the main thread; move
-        // it to a context that only the worker touches. libatspi's state is the process's: it is set up
-        // once and kept (a later worker takes it over), since it cannot be set up again after atspi_exit().
-        state.started = atspi_init() <= 1; // 1: already set up
-        if (state.started)
-            atspi_set_main_context(context());
-        // A question, or an answer that came between two, may have opened connections.
-        while (!state.stopping) {
-            g_main_context_iteration(context(), TRUE);
-            if (state.asked)
-                adoptConnections();
-        }
-    }
-
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-    std::thread m_thread;
-};
-
 namespace {
 
-constexpr int graceMs = 1000; // on top of an element's time-out, for libatspi's own bookkeeping
+constexpr int graceMs = 1000; // on top of an element's time-out, for all the calls of one question
 constexpr int maxVisitedNodes = 3000;
 
-/// An AT-SPI object, released on the worker thread.
-class AtspiElement final : public AccessibleElement {
+// Bits of an AT-SPI state set, and the values of its match rules.
+constexpr int stateActive = 1;
+constexpr int stateFocused = 12;
+constexpr int stateShowing = 25;
+constexpr int matchAll = 1;
+constexpr uint sortCanonical = 1;
+
+const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString nullPath = QStringLiteral("/org/a11y/atspi/null");
+const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
+const QString editableTextInterface = QStringLiteral("org.a11y.atspi.EditableText");
+const QString collectionInterface = QStringLiteral("org.a11y.atspi.Collection");
+const QString applicationInterface = QStringLiteral("org.a11y.atspi.Application");
+const QString busDaemon = QStringLiteral("org.freedesktop.DBus");
+
+/// A private connection to the accessibility bus, for one read. An application may keep state for the
+/// clients it has met until they leave the bus, so the connection closes when its last element goes.
+class BusLink {
 public:
-    AtspiElement(AtspiAccessible *object, int timeoutMs, std::weak_ptr<AtspiAccessibility::Worker> worker)
-        : object(object), timeoutMs(timeoutMs), m_worker(std::move(worker))
+    explicit BusLink(const QString &address)
+        : m_name(QStringLiteral("tvx-accessibility-%1").arg(++s_opened))
+        , m_bus(QDBusConnection::connectToBus(address, m_name))
     {
     }
-    ~AtspiElement() override
-    {
-        if (auto worker = m_worker.lock())
-            worker->post([object = object] { g_object_unref(object); });
-    }
-    AtspiAccessible *const object;
-    const int timeoutMs;
+    ~BusLink() { QDBusConnection::disconnectFromBus(m_name); }
+    BusLink(const BusLink &) = delete;
+    BusLink &operator=(const BusLink &) = delete;
+
+    const QDBusConnection &bus() const { return m_bus; }
 
 private:
-    std::weak_ptr<AtspiAccessibility::Worker> m_worker;
+    static inline std::atomic<int> s_opened{0};
+    const QString m_name;
+    const QDBusConnection m_bus;
 };
 
-AccessError errorFrom(GError *error)
+/// An object of an application's accessibility tree: the application's bus name and the object's path.
+struct Node {
+    QString service;
+    QString path;
+};
+
+class BusElement final : public AccessibleElement {
+public:
+    BusElement(std::shared_ptr<BusLink> link, Node node, QStringList interfaces, int timeoutMs)
+        : link(std::move(link)), node(std::move(node)), interfaces(std::move(interfaces)), timeoutMs(timeoutMs)
+    {
+    }
+    const std::shared_ptr<BusLink> link;
+    const Node node;
+    const QStringList interfaces;
+    const int timeoutMs;
+};
+
+/// The time-out of one call: `timeoutMs`, or what is left until `deadline`; at least 1, since a call without
+/// a time-out would wait the bus's default 25 s.
+int callTimeout(const QDeadlineTimer &deadline, int timeoutMs)
 {
-    const QByteArray message = error && error->message ? QByteArray(error->message) : QByteArray();
-    if (error)
-        g_error_free(error);
-    if (message.contains("UnknownObject") || message.contains("ServiceUnknown") || message.contains("gone"))
+    return int(std::clamp<qint64>(deadline.remainingTime(), 1, timeoutMs));
+}
+
+AccessError errorFrom(const QDBusMessage &reply)
+{
+    const QString name = reply.errorName();
+    if (name.contains(QLatin1String("UnknownObject")) || name.contains(QLatin1String("ServiceUnknown"))
+        || name.contains(QLatin1String("NameHasNoOwner")))
         return AccessError::invalidElement;
-    if (message.contains("UnknownMethod") || message.contains("UnknownInterface"))
+    if (name.contains(QLatin1String("UnknownMethod")) || name.contains(QLatin1String("UnknownInterface"))
+        || name.contains(QLatin1String("UnknownProperty")))
         return AccessError::notImplemented;
-    return AccessError::cannotComplete;
+    return AccessError::cannotComplete; // NoReply: the application did not answer in time
 }
 
-template <class T>
-Access<T> orCannotComplete(std::optional<Access<T>> answer)
-{
-    return answer ? *answer : Access<T>(AccessError::cannotComplete);
-}
-
-bool hasState(AtspiAccessible *object, AtspiStateType state)
-{
-    AtspiStateSet *states = atspi_accessible_get_state_set(object);
-    if (!states)
-        return false;
-    const bool has = atspi_state_set_contains(states, state);
-    g_object_unref(states);
-    return has;
-}
-
-std::vector<AtspiAccessible *> childrenOf(AtspiAccessible *object)
-{
-    std::vector<AtspiAccessible *> children;
-    const gint count = atspi_accessible_get_child_count(object, nullptr);
-    for (gint i = 0; i < count; ++i) {
-        if (AtspiAccessible *child = atspi_accessible_get_child_at_index(object, i, nullptr))
-            children.push_back(child);
+/// Asks questions over one connection, each waiting at most `timeoutMs` and all of them together no longer
+/// than `deadline`.
+class Asker {
+public:
+    Asker(QDBusConnection bus, int timeoutMs, QDeadlineTimer deadline)
+        : m_bus(std::move(bus)), m_timeoutMs(timeoutMs), m_deadline(deadline)
+    {
     }
-    return children;
-}
 
-void release(std::vector<AtspiAccessible *> &objects)
-{
-    for (AtspiAccessible *object : objects)
-        g_object_unref(object);
-    objects.clear();
-}
-
-// The registered application of process `pid` (a new reference), or null.
-AtspiAccessible *applicationOf(qint64 pid)
-{
-    AtspiAccessible *desktop = atspi_get_desktop(0);
-    if (!desktop)
-        return nullptr;
-    atspi_accessible_clear_cache(desktop); // applications come and go; ask the registry afresh
-    AtspiAccessible *found = nullptr;
-    std::vector<AtspiAccessible *> apps = childrenOf(desktop);
-    for (AtspiAccessible *&app : apps) {
-        if (!found && qint64(atspi_accessible_get_process_id(app, nullptr)) == pid)
-            std::swap(found, app);
+    /// The answer's arguments; cannotComplete as well when they are not of `signature`.
+    Access<QVariantList> ask(const Node &node, const QString &interface, const QString &method,
+                             const QVariantList &arguments, const QString &signature) const
+    {
+        QDBusMessage question = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
+        question.setArguments(arguments);
+        const QDBusMessage reply = m_bus.call(question, QDBus::Block, callTimeout());
+        if (reply.type() == QDBusMessage::ErrorMessage)
+            return errorFrom(reply);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != signature)
+            return AccessError::cannotComplete;
+        return reply.arguments();
     }
-    apps.erase(std::remove(apps.begin(), apps.end(), nullptr), apps.end());
-    release(apps);
-    g_object_unref(desktop);
-    // Looking the applications up opened direct connections to those met for the first time.
-    AtspiAccessibility::Worker::adoptConnections();
-    return found;
-}
 
-// One request to an application that searches its own tree (GTK and the browsers can; Qt cannot).
-AtspiAccessible *focusedBySearch(AtspiAccessible *window)
-{
-    AtspiCollection *collection = atspi_accessible_get_collection_iface(window);
-    if (!collection)
-        return nullptr;
-    GArray *stateList = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
-    const AtspiStateType focused = ATSPI_STATE_FOCUSED;
-    g_array_append_val(stateList, focused);
-    AtspiStateSet *states = atspi_state_set_new(stateList);
-    AtspiMatchRule *rule = atspi_match_rule_new(states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL,
-                                                nullptr, ATSPI_Collection_MATCH_ALL, nullptr,
-                                                ATSPI_Collection_MATCH_ALL, FALSE);
-    GArray *matches = atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE,
-                                                   nullptr);
-    AtspiAccessible *found = nullptr;
-    if (matches) {
-        for (guint i = 0; i < matches->len; ++i) {
-            AtspiAccessible *match = g_array_index(matches, AtspiAccessible *, i);
-            if (!found)
-                found = match;
-            else
-                g_object_unref(match);
-        }
-        g_array_free(matches, TRUE);
+    Access<QVariant> property(const Node &node, const QString &interface, const QString &name) const
+    {
+        const auto answer = ask(node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                {interface, name}, QStringLiteral("v"));
+        if (const auto *error = std::get_if<AccessError>(&answer))
+            return *error;
+        return std::get<QVariantList>(answer).at(0).value<QDBusVariant>().variant();
     }
-    g_object_unref(rule);
-    g_object_unref(states);
-    g_array_free(stateList, TRUE);
-    g_object_unref(collection);
-    return found;
+
+    int callTimeout() const { return platform::callTimeout(m_deadline, m_timeoutMs); }
+    bool expired() const { return m_deadline.hasExpired(); }
+    const QDBusConnection &bus() const { return m_bus; }
+
+private:
+    QDBusConnection m_bus;
+    int m_timeoutMs;
+    QDeadlineTimer m_deadline;
+};
+
+std::vector<Node> nodesFrom(const QVariant &value)
+{
+    std::vector<Node> nodes;
+    const auto list = value.value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        Node node;
+        QDBusObjectPath path;
+        list.beginStructure();
+        list >> node.service >> path;
+        list.endStructure();
+        node.path = path.path();
+        if (node.path != nullPath)
+            nodes.push_back(std::move(node));
+    }
+    list.endArray();
+    return nodes;
 }
 
-// The focused element under the active windows (all windows when none is active): by the application's
-// own search when it has one, else depth-first through the showing part of the tree.
-AtspiAccessible *focusedIn(AtspiAccessible *app, const QDeadlineTimer &deadline)
+Access<std::vector<Node>> childrenOf(const Asker &asker, const Node &node)
 {
-    std::vector<AtspiAccessible *> windows = childrenOf(app);
-    std::vector<AtspiAccessible *> stack;
-    for (AtspiAccessible *&window : windows) {
-        if (hasState(window, ATSPI_STATE_ACTIVE))
-            stack.push_back(std::exchange(window, nullptr));
+    const auto answer = asker.ask(node, accessibleInterface, QStringLiteral("GetChildren"), {}, QStringLiteral("a(so)"));
+    if (const auto *error = std::get_if<AccessError>(&answer))
+        return *error;
+    return nodesFrom(std::get<QVariantList>(answer).at(0));
+}
+
+/// The node's states as a bit set.
+Access<quint64> statesOf(const Asker &asker, const Node &node)
+{
+    const auto answer = asker.ask(node, accessibleInterface, QStringLiteral("GetState"), {}, QStringLiteral("au"));
+    if (const auto *error = std::get_if<AccessError>(&answer))
+        return *error;
+    const auto words = qdbus_cast<QList<uint>>(std::get<QVariantList>(answer).at(0));
+    return quint64(words.value(0)) | quint64(words.value(1)) << 32;
+}
+
+bool has(const Access<quint64> &states, int state)
+{
+    const auto *bits = std::get_if<quint64>(&states);
+    return bits && (*bits >> state & 1);
+}
+
+Access<QStringList> interfacesOf(const Asker &asker, const Node &node)
+{
+    const auto answer = asker.ask(node, accessibleInterface, QStringLiteral("GetInterfaces"), {}, QStringLiteral("as"));
+    if (const auto *error = std::get_if<AccessError>(&answer))
+        return *error;
+    return std::get<QVariantList>(answer).at(0).toStringList();
+}
+
+bool timedOut(const AccessError *error)
+{
+    return error && *error == AccessError::cannotComplete;
+}
+
+/// Where the accessibility bus is, as the toolkits find it; absent when the session cannot say.
+std::optional<QString> accessibilityBusAddress(int timeoutMs)
+{
+    if (const QString address = qEnvironmentVariable("AT_SPI_BUS_ADDRESS"); !address.isEmpty())
+        return address;
+    const QDBusMessage question = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+        QStringLiteral("GetAddress"));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(question, QDBus::Block, timeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("s"))
+        return std::nullopt;
+    return reply.arguments().at(0).toString();
+}
+
+/// The windows of the application of process `pid`. Its connection to the bus is found through the bus
+/// daemon, which knows every connection's process; the registry and the other applications are not asked.
+Access<std::vector<Node>> windowsOfProcess(const Asker &asker, qint64 pid)
+{
+    const auto names = asker.ask({busDaemon, QStringLiteral("/org/freedesktop/DBus")}, busDaemon,
+                                 QStringLiteral("ListNames"), {}, QStringLiteral("as"));
+    if (const auto *error = std::get_if<AccessError>(&names))
+        return *error;
+    // The daemon answers at once; all the questions go out before the first answer is awaited.
+    std::vector<std::pair<QString, QDBusPendingCall>> owners;
+    for (const QString &name : std::get<QVariantList>(names).at(0).toStringList()) {
+        if (!name.startsWith(QLatin1Char(':')) || name == asker.bus().baseService())
+            continue;
+        QDBusMessage question = QDBusMessage::createMethodCall(busDaemon, QStringLiteral("/org/freedesktop/DBus"),
+                                                               busDaemon, QStringLiteral("GetConnectionUnixProcessID"));
+        question << name;
+        owners.emplace_back(name, asker.bus().asyncCall(question, asker.callTimeout()));
+    }
+    AccessError failure = AccessError::notImplemented;
+    for (auto &[name, owner] : owners) {
+        QDBusPendingReply<uint> process = owner;
+        process.waitForFinished();
+        if (process.isError() || qint64(process.value()) != pid)
+            continue;
+        // A process may hold other connections to the bus than its toolkit's: only that one has a root.
+        const auto windows = childrenOf(asker, {name, rootPath});
+        if (std::holds_alternative<std::vector<Node>>(windows))
+            return windows;
+        if (timedOut(std::get_if<AccessError>(&windows)))
+            failure = AccessError::cannotComplete;
+    }
+    return failure;
+}
+
+/// One request to an application that searches its own tree (GTK and the browsers can; Qt cannot).
+Access<std::optional<Node>> focusedBySearch(const Asker &asker, const Node &window)
+{
+    const auto interfaces = interfacesOf(asker, window);
+    if (const auto *error = std::get_if<AccessError>(&interfaces); error)
+        return timedOut(error) ? Access<std::optional<Node>>(*error) : std::optional<Node>();
+    if (!std::get<QStringList>(interfaces).contains(collectionInterface))
+        return std::optional<Node>();
+    QDBusArgument rule; // states, attributes, roles and interfaces, each with how it matches; then invert
+    rule.beginStructure();
+    rule << QList<int>{1 << stateFocused, 0} << matchAll;
+    rule.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
+    rule.endMap();
+    rule << matchAll << QList<int>{0, 0, 0, 0} << matchAll << QStringList() << matchAll << false;
+    rule.endStructure();
+    const auto matches = asker.ask(window, collectionInterface, QStringLiteral("GetMatches"),
+                                   {QVariant::fromValue(rule), sortCanonical, 1, true}, QStringLiteral("a(so)"));
+    if (const auto *error = std::get_if<AccessError>(&matches); error)
+        return timedOut(error) ? Access<std::optional<Node>>(*error) : std::optional<Node>();
+    const auto found = nodesFrom(std::get<QVariantList>(matches).at(0));
+    return found.empty() ? std::nullopt : std::optional<Node>(found.front());
+}
+
+/// The focused node under the active windows (all windows when none is active): by the application's own
+/// search when it has one, else depth-first through the showing part of the tree.
+Access<Node> focusedIn(const Asker &asker, const std::vector<Node> &windows)
+{
+    std::vector<Node> stack;
+    for (const Node &window : windows) {
+        const auto states = statesOf(asker, window);
+        if (timedOut(std::get_if<AccessError>(&states)))
+            return AccessError::cannotComplete;
+        if (has(states, stateActive))
+            stack.push_back(window);
     }
     if (stack.empty())
-        stack.swap(windows);
-    windows.erase(std::remove(windows.begin(), windows.end(), nullptr), windows.end());
-    release(windows);
-
-    AtspiAccessible *found = nullptr;
-    for (AtspiAccessible *window : stack) {
-        if ((found = focusedBySearch(window)))
-            break;
+        stack = windows;
+    for (const Node &window : stack) {
+        const auto found = focusedBySearch(asker, window);
+        if (const auto *error = std::get_if<AccessError>(&found))
+            return *error;
+        if (const auto &node = std::get<std::optional<Node>>(found))
+            return *node;
     }
-    int visited = 0;
-    while (!found && !stack.empty() && visited < maxVisitedNodes && !deadline.hasExpired()) {
-        AtspiAccessible *node = stack.back();
+    for (int visited = 0; !stack.empty() && visited < maxVisitedNodes; ++visited) {
+        if (asker.expired())
+            return AccessError::cannotComplete;
+        const Node node = std::move(stack.back());
         stack.pop_back();
-        ++visited;
-        AtspiStateSet *states = atspi_accessible_get_state_set(node);
-        const bool focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
-        const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
-        if (states)
-            g_object_unref(states);
-        if (focused) {
-            found = node;
-            break;
+        const auto states = statesOf(asker, node);
+        if (timedOut(std::get_if<AccessError>(&states)))
+            return AccessError::cannotComplete;
+        if (has(states, stateFocused))
+            return node;
+        if (has(states, stateShowing)) {
+            const auto children = childrenOf(asker, node);
+            if (timedOut(std::get_if<AccessError>(&children)))
+                return AccessError::cannotComplete;
+            if (const auto *nodes = std::get_if<std::vector<Node>>(&children))
+                stack.insert(stack.end(), nodes->rbegin(), nodes->rend());
         }
-        if (showing) {
-            std::vector<AtspiAccessible *> children = childrenOf(node);
-            stack.insert(stack.end(), children.rbegin(), children.rend());
-        }
-        g_object_unref(node);
     }
-    release(stack);
-    return found;
+    return AccessError::noValue;
 }
 
-AtspiAccessible *objectOf(const ElementRef &element)
+/// Runs `work` with the element's text; attributeUnsupported when it has none.
+template <class T>
+Access<T> withText(const ElementRef &element, const std::function<Access<T>(const Asker &, const Node &)> &work)
 {
-    const auto *atspi = dynamic_cast<const AtspiElement *>(element.get());
-    return atspi ? atspi->object : nullptr;
+    const auto *found = dynamic_cast<const BusElement *>(element.get());
+    if (!found)
+        return AccessError::invalidElement;
+    if (!found->interfaces.contains(textInterface))
+        return AccessError::attributeUnsupported;
+    const Asker asker(found->link->bus(), found->timeoutMs, QDeadlineTimer(found->timeoutMs + graceMs));
+    return work(asker, found->node);
 }
 
-int timeoutOf(const ElementRef &element)
+Access<int> intProperty(const Asker &asker, const Node &node, const QString &name)
 {
-    const auto *atspi = dynamic_cast<const AtspiElement *>(element.get());
-    return atspi ? atspi->timeoutMs : 250;
+    const auto value = asker.property(node, textInterface, name);
+    if (const auto *error = std::get_if<AccessError>(&value))
+        return *error;
+    return std::get<QVariant>(value).toInt();
 }
 
 // The selection as start and end offsets, or the caret when nothing is selected.
-Access<std::pair<int, int>> selectionOf(AtspiText *text)
+Access<std::pair<int, int>> selectionOf(const Asker &asker, const Node &node)
 {
-    GError *error = nullptr;
-    const gint count = atspi_text_get_n_selections(text, &error);
-    if (error)
-        return errorFrom(error);
-    if (count > 0) {
-        AtspiRange *range = atspi_text_get_selection(text, 0, &error);
-        if (error || !range) {
-            g_free(range); // allocated even when the call failed
-            return errorFrom(error);
-        }
-        const std::pair<int, int> offsets{std::min(range->start_offset, range->end_offset),
-                                          std::max(range->start_offset, range->end_offset)};
-        g_free(range);
-        return offsets;
+    const auto count = asker.ask(node, textInterface, QStringLiteral("GetNSelections"), {}, QStringLiteral("i"));
+    if (const auto *error = std::get_if<AccessError>(&count))
+        return *error;
+    if (std::get<QVariantList>(count).at(0).toInt() > 0) {
+        const auto range = asker.ask(node, textInterface, QStringLiteral("GetSelection"), {0}, QStringLiteral("ii"));
+        if (const auto *error = std::get_if<AccessError>(&range))
+            return *error;
+        const int start = std::get<QVariantList>(range).at(0).toInt();
+        const int end = std::get<QVariantList>(range).at(1).toInt();
+        return std::pair{std::min(start, end), std::max(start, end)};
     }
-    const gint caret = atspi_text_get_caret_offset(text, &error);
-    if (error)
-        return errorFrom(error);
-    return std::pair{int(caret), int(caret)};
+    const auto caret = intProperty(asker, node, QStringLiteral("CaretOffset"));
+    if (const auto *error = std::get_if<AccessError>(&caret))
+        return *error;
+    return std::pair{std::get<int>(caret), std::get<int>(caret)};
 }
 
-Access<QString> textBetween(AtspiText *text, int start, int end)
+Access<QString> textBetween(const Asker &asker, const Node &node, int start, int end)
 {
-    GError *error = nullptr;
-    gchar *string = atspi_text_get_text(text, start, end, &error);
-    if (error)
-        return errorFrom(error);
-    const QString result = QString::fromUtf8(string);
-    g_free(string);
-    return result;
+    const auto text = asker.ask(node, textInterface, QStringLiteral("GetText"), {start, end}, QStringLiteral("s"));
+    if (const auto *error = std::get_if<AccessError>(&text))
+        return *error;
+    return std::get<QVariantList>(text).at(0).toString();
 }
 
-QByteArray toolkitOf(AtspiAccessible *object)
+bool isQtApplication(const Asker &asker, const Node &node)
 {
-    AtspiAccessible *application = atspi_accessible_get_application(object, nullptr);
-    if (!application)
-        return {};
-    gchar *name = atspi_accessible_get_toolkit_name(application, nullptr);
-    const QByteArray toolkit(name);
-    g_free(name);
-    g_object_unref(application);
-    return toolkit;
+    const auto toolkit = asker.property({node.service, rootPath}, applicationInterface, QStringLiteral("ToolkitName"));
+    const auto *name = std::get_if<QVariant>(&toolkit);
+    return name && name->toString().startsWith(QLatin1String("Qt"));
 }
 
-// Runs `work` with the element's Text interface; attributeUnsupported when it has none.
-template <class T>
-Access<T> withText(AtspiAccessible *object, const std::function<Access<T>(AtspiText *)> &work)
+/// Whether a call that answers a boolean said yes.
+Access<bool> accepted(const Access<QVariantList> &answer)
 {
-    if (!object)
-        return AccessError::invalidElement;
-    AtspiText *text = atspi_accessible_get_text_iface(object);
-    if (!text)
-        return AccessError::attributeUnsupported;
-    Access<T> result = work(text);
-    g_object_unref(text);
-    return result;
+    if (const auto *error = std::get_if<AccessError>(&answer))
+        return *error;
+    return std::get<QVariantList>(answer).at(0).toBool();
 }
 
 } // namespace
 
-AtspiAccessibility::AtspiAccessibility() : m_worker(std::make_shared<Worker>()) {}
-
-AtspiAccessibility::~AtspiAccessibility() = default;
-
 Access<ElementRef> AtspiAccessibility::focusedElement(qint64 pid, int timeoutMs)
 {
-    std::weak_ptr<Worker> worker = m_worker;
     // The main thread (the focus taken as a trigger fires) waits no longer than asked: the whole interface
-    // waits with it. An answer that comes later is dropped.
+    // waits with it.
     const bool mainThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-    // The element is wrapped on the worker, so that it is released even when the caller stopped waiting.
-    const auto found = m_worker->call<Access<ElementRef>>(timeoutMs, mainThread ? 0 : graceMs, [pid, timeoutMs, worker] {
-        AtspiAccessible *app = applicationOf(pid);
-        if (!app)
-            return Access<ElementRef>(AccessError::notImplemented);
-        AtspiAccessible *focused = focusedIn(app, QDeadlineTimer(timeoutMs));
-        g_object_unref(app);
-        if (!focused)
-            return Access<ElementRef>(AccessError::noValue);
-        return Access<ElementRef>(std::make_shared<AtspiElement>(focused, timeoutMs, worker));
-    });
-    if (!found)
-        return m_worker->started() ? AccessError::cannotComplete : AccessError::apiDisabled;
-    return *found;
+    const QDeadlineTimer deadline(timeoutMs + (mainThread ? 0 : graceMs));
+    const auto address = accessibilityBusAddress(callTimeout(deadline, timeoutMs));
+    if (!address)
+        return AccessError::apiDisabled;
+    auto link = std::make_shared<BusLink>(*address);
+    if (!link->bus().isConnected())
+        return AccessError::apiDisabled;
+    const Asker asker(link->bus(), timeoutMs, deadline);
+    const auto windows = windowsOfProcess(asker, pid);
+    if (const auto *error = std::get_if<AccessError>(&windows))
+        return *error;
+    const auto focused = focusedIn(asker, std::get<std::vector<Node>>(windows));
+    if (const auto *error = std::get_if<AccessError>(&focused))
+        return *error;
+    const Node &node = std::get<Node>(focused);
+    const auto interfaces = interfacesOf(asker, node);
+    if (const auto *error = std::get_if<AccessError>(&interfaces))
+        return *error;
+    return std::make_shared<BusElement>(std::move(link), node, std::get<QStringList>(interfaces), timeoutMs);
 }
 
 Access<QString> AtspiAccessibility::selectedText(const ElementRef &element)
 {
-    AtspiAccessible *object = objectOf(element);
-    return orCannotComplete(m_worker->call<Access<QString>>(timeoutOf(element), graceMs, [object] {
-        return withText<QString>(object, [](AtspiText *text) -> Access<QString> {
-            const auto selection = selectionOf(text);
-            if (const auto *error = std::get_if<AccessError>(&selection))
-                return *error;
-            const auto [start, end] = std::get<std::pair<int, int>>(selection);
-            return start == end ? Access<QString>(QString()) : textBetween(text, start, end);
-        });
-    }));
+    return withText<QString>(element, [](const Asker &asker, const Node &node) -> Access<QString> {
+        const auto selection = selectionOf(asker, node);
+        if (const auto *error = std::get_if<AccessError>(&selection))
+            return *error;
+        const auto [start, end] = std::get<std::pair<int, int>>(selection);
+        return start == end ? Access<QString>(QString()) : textBetween(asker, node, start, end);
+    });
 }
 
 Access<TextRange> AtspiAccessibility::selectedRange(const ElementRef &element)
 {
-    AtspiAccessible *object = objectOf(element);
-    return orCannotComplete(m_worker->call<Access<TextRange>>(timeoutOf(element), graceMs, [object] {
-        return withText<TextRange>(object, [](AtspiText *text) -> Access<TextRange> {
-            const auto selection = selectionOf(text);
-            if (const auto *error = std::get_if<AccessError>(&selection))
-                return *error;
-            const auto [start, end] = std::get<std::pair<int, int>>(selection);
-            return TextRange{start, end - start};
-        });
-    }));
+    return withText<TextRange>(element, [](const Asker &asker, const Node &node) -> Access<TextRange> {
+        const auto selection = selectionOf(asker, node);
+        if (const auto *error = std::get_if<AccessError>(&selection))
+            return *error;
+        const auto [start, end] = std::get<std::pair<int, int>>(selection);
+        return TextRange{start, end - start};
+    });
 }
 
 Access<QString> AtspiAccessibility::stringForRange(const ElementRef &element, TextRange range)
 {
-    AtspiAccessible *object = objectOf(element);
-    return orCannotComplete(m_worker->call<Access<QString>>(timeoutOf(element), graceMs, [object, range] {
-        return withText<QString>(object, [range](AtspiText *text) {
-            return textBetween(text, range.location, range.location + range.length);
-        });
-    }));
+    return withText<QString>(element, [range](const Asker &asker, const Node &node) {
+        return textBetween(asker, node, range.location, range.location + range.length);
+    });
 }
 
 Access<int> AtspiAccessibility::characterCount(const ElementRef &element)
 {
-    AtspiAccessible *object = objectOf(element);
-    return orCannotComplete(m_worker->call<Access<int>>(timeoutOf(element), graceMs, [object] {
-        return withText<int>(object, [](AtspiText *text) -> Access<int> {
-            GError *error = nullptr;
-            const gint count = atspi_text_get_character_count(text, &error);
-            if (error)
-                return errorFrom(error);
-            return int(count);
-        });
-    }));
+    return withText<int>(element, [](const Asker &asker, const Node &node) {
+        return intProperty(asker, node, QStringLiteral("CharacterCount"));
+    });
 }
 
 std::optional<AccessError> AtspiAccessibility::setSelectedText(const ElementRef &element, const QString &newText)
 {
-    AtspiAccessible *object = objectOf(element);
-    const auto answer = m_worker->call<std::optional<AccessError>>(timeoutOf(element), graceMs,
-                                                                   [object, newText]() -> std::optional<AccessError> {
-        const auto selection = withText<std::pair<int, int>>(object, selectionOf);
+    const auto done = withText<bool>(element, [&element, &newText](const Asker &asker, const Node &node) -> Access<bool> {
+        const auto selection = selectionOf(asker, node);
         if (const auto *error = std::get_if<AccessError>(&selection))
             return *error;
-        const auto [start, end] = std::get<std::pair<int, int>>(selection);
-        AtspiEditableText *editable = atspi_accessible_get_editable_text_iface(object);
-        if (!editable)
+        if (!static_cast<const BusElement &>(*element).interfaces.contains(editableTextInterface))
             return AccessError::attributeUnsupported;
+        const auto [start, end] = std::get<std::pair<int, int>>(selection);
         // Everything the insert needs is looked up first: between the delete and the insert the field
         // shows neither the old text nor the new one.
-        // GTK reads the length in bytes as libatspi documents; Qt reads it in UTF-16 units.
-        const bool isQt = toolkitOf(object).startsWith("Qt");
-        const QByteArray utf8 = newText.toUtf8();
-        const int length = isQt ? int(newText.size()) : int(utf8.size());
-        GError *error = nullptr;
-        bool done = end == start || atspi_editable_text_delete_text(editable, start, end, &error);
-        if (done && !error)
-            done = atspi_editable_text_insert_text(editable, start, utf8.constData(), length, &error);
-        g_object_unref(editable);
-        if (error)
-            return errorFrom(error);
-        if (!done)
-            return AccessError::attributeUnsupported; // a read-only field says no without an error
-        return std::nullopt;
+        // GTK reads the length in bytes, Qt in UTF-16 units.
+        const int length = isQtApplication(asker, node) ? int(newText.size()) : int(newText.toUtf8().size());
+        if (end != start) {
+            const auto deleted = accepted(asker.ask(node, editableTextInterface, QStringLiteral("DeleteText"),
+                                                    {start, end}, QStringLiteral("b")));
+            if (!std::holds_alternative<bool>(deleted) || !std::get<bool>(deleted))
+                return deleted;
+        }
+        return accepted(asker.ask(node, editableTextInterface, QStringLiteral("InsertText"), {start, newText, length},
+                                  QStringLiteral("b")));
     });
-    return answer ? *answer : AccessError::cannotComplete;
+    if (const auto *error = std::get_if<AccessError>(&done))
+        return *error;
+    if (!std::get<bool>(done))
+        return AccessError::attributeUnsupported; // a read-only field says no without an error
+    return std::nullopt;
 }
 
 std::optional<AccessError> AtspiAccessibility::setManualAccessibility(qint64)
