@@ -36,9 +36,8 @@ design::TextLabel *note(const QString &text, design::PaletteColor color = design
 
 QCheckBox *checkBox(const QString &title)
 {
-    auto *box = new QCheckBox(title);
+    auto *box = new design::CheckBox(title);
     box->setFont(design::uiFont(12, QFont::Medium));
-    box->setAccessibleName(title);
     return box;
 }
 
