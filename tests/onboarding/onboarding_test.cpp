@@ -6,11 +6,13 @@
 #include "input/triggerrecorder.h"
 #include "model/language.h"
 #include "model/presetstore.h"
+#include "model/profession.h"
 #include "onboarding/onboardingpieces.h"
 #include "onboarding/onboardingstate.h"
 #include "onboarding/onboardingview.h"
 #include "onboarding/onboardingwindow.h"
 #include "onboarding/permissionpage.h"
+#include "onboarding/rolepage.h"
 #include "platform/fake/fakemachinecrypto.h"
 #include "platform/fake/fakesystempermissions.h"
 #include "platform/launchatlogin.h"
@@ -28,6 +30,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
+
+#include <algorithm>
 
 using onboarding::OnboardingState;
 using onboarding::OnboardingView;
@@ -518,7 +522,7 @@ TEST_F(OnboardingTest, EveryPageIsOneRoundOfStopsWithTheFooterLast)
         QString last;
     };
     const QList<Case> cases{{OnboardingState::start, QString(), QStringLiteral("Next")},
-                            {OnboardingState::role, QStringLiteral("Engineering"), QStringLiteral("Next")},
+                            {OnboardingState::role, QString(), QStringLiteral("Next")}, // the chosen card
                             {OnboardingState::tryIt, QStringLiteral("Scratch"), QStringLiteral("Done")}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.page);
@@ -535,8 +539,15 @@ TEST_F(OnboardingTest, EveryPageIsOneRoundOfStopsWithTheFooterLast)
         EXPECT_EQ(describe(backward), describe(forward));
         const std::string round = describe(forward).toStdString();
         EXPECT_EQ(accessibleNameOf(forward.constLast()), c.last) << round;
-        EXPECT_EQ(accessibleNameOf(forward.constFirst()), c.firstOfPage.isEmpty() ? QStringLiteral("Later") : c.firstOfPage)
-            << round;
+        QString first = c.firstOfPage.isEmpty() ? QStringLiteral("Later") : c.firstOfPage;
+        // The role grid is one stop: its chosen card.
+        if (c.page == OnboardingState::role)
+            first = L::professionName(OnboardingState::shared().profession());
+        EXPECT_EQ(accessibleNameOf(forward.constFirst()), first) << round;
+        const auto cards = std::count_if(forward.cbegin(), forward.cend(), [](QWidget *stop) {
+            return qobject_cast<onboarding::RoleCard *>(stop) != nullptr;
+        });
+        EXPECT_EQ(cards, c.page == OnboardingState::role ? 1 : 0) << round;
         controller.reset();
     }
 }
