@@ -24,6 +24,7 @@
 #include "support/tabround.h"
 #include "support/waitfor.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
@@ -518,7 +519,7 @@ TEST_F(OnboardingTest, EveryPageIsOneRoundOfStopsWithTheFooterLast)
 {
     struct Case {
         int page;
-        QString firstOfPage;   // the page's first control, before the footer
+        QString firstOfPage;   // the page's first control, before the footer; empty: the footer's Later
         QString last;
     };
     const QList<Case> cases{{OnboardingState::start, QString(), QStringLiteral("Next")},
@@ -530,15 +531,23 @@ TEST_F(OnboardingTest, EveryPageIsOneRoundOfStopsWithTheFooterLast)
         open();
         window()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+        // The view itself is no stop: the focus given to it goes on to a control.
         window()->findChild<OnboardingView *>()->setFocus(Qt::TabFocusReason);
+        ASSERT_NE(QApplication::focusWidget(), window()->findChild<OnboardingView *>());
+        // The round is taken from the footer's last button, which ends it.
+        QWidget *end = nullptr;
+        for (QAbstractButton *button : window()->findChildren<QAbstractButton *>())
+            end = button->isVisible() && accessibleNameOf(button) == c.last ? button : end;
+        ASSERT_NE(end, nullptr);
+        end->setFocus(Qt::TabFocusReason);
 
-        const QList<QWidget *> forward = tabRound(window());
+        QList<QWidget *> forward = tabRound(window());
         ASSERT_FALSE(forward.isEmpty()) << "Tab never came back";
         QList<QWidget *> backward = tabRound(window(), Qt::Key_Backtab);
         std::reverse(backward.begin(), backward.end());
         EXPECT_EQ(describe(backward), describe(forward));
+        forward.append(end);
         const std::string round = describe(forward).toStdString();
-        EXPECT_EQ(accessibleNameOf(forward.constLast()), c.last) << round;
         QString first = c.firstOfPage.isEmpty() ? QStringLiteral("Later") : c.firstOfPage;
         // The role grid is one stop: its chosen card.
         if (c.page == OnboardingState::role)

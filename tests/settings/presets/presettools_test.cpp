@@ -397,6 +397,12 @@ TEST_F(ModelPickerTest, ListsFiltersAndPicksFromEitherKindOfServer)
         ASSERT_NE(field.list(), nullptr);
         ASSERT_TRUE(waitFor([&] { return field.list()->rows().size() == 3; }));
         EXPECT_EQ(field.list()->countLabel()->text(), QStringLiteral("3 models"));
+        // A screen reader reads the models as the items of a list, the field's own model selected.
+        for (QAbstractButton *row : field.list()->rows()) {
+            QAccessibleInterface *item = QAccessible::queryAccessibleInterface(row);
+            EXPECT_EQ(item->role(), QAccessible::ListItem);
+            EXPECT_EQ(item->state().selected, item->text(QAccessible::Name) == QStringLiteral("other"));
+        }
 
         struct Filter { QString query; QStringList ids; };
         const Filter filters[] = {
