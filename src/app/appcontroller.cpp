@@ -303,8 +303,10 @@ void AppController::applySettings(const Status &saved)
     reloadConfig();
     refreshMenu();
     if (!saved) {
-        HUD::shared().show(hudMessage(Language::pick(QStringLiteral("Settings not saved"), QStringLiteral("Chưa lưu được cài đặt")),
-                                      saved.error(), HUDModel::Tone::failure),
+        const QString title = m_settings.store().lastSaved().isEmpty()
+                                  ? Language::pick(QStringLiteral("Settings not saved"), QStringLiteral("Chưa lưu được cài đặt"))
+                                  : Language::pick(QStringLiteral("Settings partly saved"), QStringLiteral("Mới lưu được một phần cài đặt"));
+        HUD::shared().show(hudMessage(title, saved.error(), HUDModel::Tone::failure),
                            8s);
         return;
     }

@@ -3,6 +3,8 @@
 #include "design/drawing.h"
 #include "design/palette.h"
 
+#include <QStyleOptionButton>
+#include <QStyle>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -275,6 +277,27 @@ void TextButton::paintEvent(QPaintEvent *)
                                         : Palette::muted.in(this);
     painter.setPen(color);
     painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+CheckBox::CheckBox(const QString &title, QWidget *parent) : QCheckBox(title, parent)
+{
+    setAccessibleName(title);
+}
+
+void CheckBox::paintEvent(QPaintEvent *event)
+{
+    QCheckBox::paintEvent(event);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange))
+        return;
+    const QRect box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Palette::faint.in(this), 1));
+    painter.setBrush(Qt::NoBrush);
+    // On the toolkit's own edge: the half pixel inside the box.
+    painter.drawRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 } // namespace design

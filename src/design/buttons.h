@@ -3,6 +3,7 @@
 #include "design/motion.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QPointer>
 
 namespace design {
@@ -114,6 +115,18 @@ class TextButton : public LiftButton {
 public:
     explicit TextButton(const QString &title, QWidget *parent = nullptr);
     QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+/// A check box named by its title. Its box is outlined in `Palette::faint`, which stands out from the field
+/// colour in both appearances (the toolkit's outline, taken from the window colour, all but vanishes on a dark
+/// window); the keyboard focus keeps the toolkit's highlighted edge.
+class CheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit CheckBox(const QString &title, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

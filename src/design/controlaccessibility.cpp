@@ -116,6 +116,15 @@ public:
     {
         return widget()->hasFocus() ? child(m_choices->selectedIndex()) : nullptr;
     }
+    // The chosen item holds the focus, not the group around it.
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        const int chosen = m_choices->selectedIndex();
+        if (chosen >= 0 && chosen < m_choices->count())
+            state.focused = false;
+        return state;
+    }
 
 private:
     DrawnChoices *m_choices;
@@ -158,6 +167,16 @@ public:
 
 private:
     ChoiceWidget *m_choice;
+};
+
+// A text drawn in pieces, read as one label.
+class DrawnTextAccessible : public QAccessibleWidget {
+public:
+    explicit DrawnTextAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
 };
 
 // A combo box is named by its label, as every other control, and read with its value. The toolkit's own
@@ -361,6 +380,8 @@ QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
             return new DrawnChoicesAccessible(widget, choices);
         if (auto *choice = dynamic_cast<ChoiceWidget *>(widget))
             return new ChoiceWidgetAccessible(widget, choice);
+        if (dynamic_cast<DrawnText *>(widget))
+            return new DrawnTextAccessible(widget);
         if (auto *popover = qobject_cast<Popover *>(widget))
             return new PopoverAccessible(popover);
     }
@@ -401,6 +422,17 @@ void notifySelectionChanged(QWidget &control, int index)
     if (!choices || index < 0 || index >= choices->count())
         return;
     notifyState(control, choices->itemRole() == QAccessible::RadioButton, index);
+}
+
+void notifyChoiceFocused(QWidget &control)
+{
+    const auto *choices = dynamic_cast<const DrawnChoices *>(&control);
+    const int chosen = choices ? choices->selectedIndex() : -1;
+    if (!control.hasFocus() || chosen < 0 || chosen >= choices->count())
+        return;
+    QAccessibleEvent event(&control, QAccessible::Focus);
+    event.setChild(chosen);
+    QAccessible::updateAccessibility(&event);
 }
 
 void notifyChosenChanged(QWidget &widget)

@@ -35,6 +35,13 @@ public:
     virtual QAccessible::Role choiceRole() const { return QAccessible::ListItem; }
 };
 
+/// A widget that draws a text itself, in pieces or in motion. Assistive technologies read it as one label,
+/// named by its accessible name, without its pieces.
+class DrawnText {
+public:
+    virtual ~DrawnText() = default;
+};
+
 /// Shows assistive technologies what the design system draws itself: the items of `DrawnChoices`, the state
 /// of a `ChoiceWidget`, popovers and menus among the application's windows, plain windows as frames, combo
 /// boxes by their label. Main thread; call once the application object exists, before the first window is
@@ -44,6 +51,10 @@ void installAccessibility();
 /// Tells assistive technologies that item `index` of `control` was chosen or left; an index outside the items is
 /// ignored. Main thread.
 void notifySelectionChanged(QWidget &control, int index);
+
+/// Tells assistive technologies that the chosen item of `control` (a `DrawnChoices`) has the keyboard focus, when
+/// the control has it: a screen reader follows the focus, so it reads the item the arrows reached. Main thread.
+void notifyChoiceFocused(QWidget &control);
 
 /// Tells assistive technologies that `widget` (a `ChoiceWidget`) was chosen or left. Main thread.
 void notifyChosenChanged(QWidget &widget);

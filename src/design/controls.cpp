@@ -53,6 +53,14 @@ void TrackControl::setSelectedIndex(int index, bool animated)
     update();
     for (const int changed : {previous, index})
         notifySelectionChanged(*this, changed);
+    notifyChoiceFocused(*this);
+}
+
+void TrackControl::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // The toolkit reports the control itself as focused once this returns; the chosen item follows it.
+    QMetaObject::invokeMethod(this, [this] { notifyChoiceFocused(*this); }, Qt::QueuedConnection);
 }
 
 void TrackControl::clickItem(int index)

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <iterator>
 
@@ -19,6 +20,8 @@ namespace {
 constexpr int ringOutset = 3;
 constexpr qreal ringWidth = 2;
 constexpr qreal ringRadius = 7;
+// Room kept around a control scrolled into view, so that its ring shows too.
+constexpr int scrollMargin = 12;
 
 // Drawn over the window, around the focused control, never taking a click.
 class Ring : public QWidget {
@@ -125,7 +128,20 @@ private:
     void follow(QWidget *now)
     {
         m_focus = now;
+        if (now && m_byKeyboard)
+            scrollIntoView(now);
         place();
+    }
+
+    // A control the keyboard reaches is never left scrolled out of sight, where typing would change it unseen;
+    // every scroll area around it shows it, the inner ones first.
+    static void scrollIntoView(QWidget *control)
+    {
+        for (QWidget *inside = control->parentWidget(); inside; inside = inside->parentWidget()) {
+            if (auto *area = qobject_cast<QScrollArea *>(inside); area && area->widget()
+                && area->widget()->isAncestorOf(control))
+                area->ensureWidgetVisible(control, scrollMargin, scrollMargin);
+        }
     }
 
     void place()

@@ -28,8 +28,30 @@ Popover *Popover::open(QWidget *anchor, QWidget *content)
 {
     auto *popover = new Popover(anchor, content);
     popover->adjustSize();
+    popover->place();
+    popover->show();
+    // The keyboard goes on in the popover: Tab walks its controls, Escape closes it.
+    for (QWidget *next = popover->nextInFocusChain(); next != popover && popover->isAncestorOf(next);
+         next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() && next->isVisibleTo(popover)) {
+            next->setFocus(Qt::PopupFocusReason);
+            break;
+        }
+    }
+    return popover;
+}
+
+void Popover::refit()
+{
+    adjustSize();
+    place();
+}
+
+void Popover::place()
+{
+    QWidget *anchor = parentWidget();
     const QRect button(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-    QRect frame(QPoint(button.center().x() - popover->width() / 2, button.bottom() + 1 + gapBelowAnchor), popover->size());
+    QRect frame(QPoint(button.center().x() - width() / 2, button.bottom() + 1 + gapBelowAnchor), size());
     if (const QScreen *screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen()) {
         QRect room = screen->availableGeometry();
         // Kept inside the anchor's window where it fits there, so that it never covers the window's own
@@ -43,17 +65,7 @@ Popover *Popover::open(QWidget *anchor, QWidget *content)
         frame.moveLeft(qBound(room.left(), frame.left(), qMax(room.left(), room.right() - frame.width())));
         frame.moveTop(qBound(room.top(), frame.top(), qMax(room.top(), room.bottom() - frame.height())));
     }
-    popover->move(frame.topLeft());
-    popover->show();
-    // The keyboard goes on in the popover: Tab walks its controls, Escape closes it.
-    for (QWidget *next = popover->nextInFocusChain(); next != popover && popover->isAncestorOf(next);
-         next = next->nextInFocusChain()) {
-        if ((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() && next->isVisibleTo(popover)) {
-            next->setFocus(Qt::PopupFocusReason);
-            break;
-        }
-    }
-    return popover;
+    move(frame.topLeft());
 }
 
 void Popover::paintEvent(QPaintEvent *)

@@ -15,12 +15,15 @@ public:
     /// anchor's screen; takes ownership of `content`.
     static Popover *open(QWidget *anchor, QWidget *content);
     QWidget *content() const { return m_content; }
+    /// Takes the size of content that changed and is placed again by its anchor, as when it opened.
+    void refit();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     Popover(QWidget *anchor, QWidget *content);
+    void place();
 
     QWidget *m_content;
 };

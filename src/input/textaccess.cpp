@@ -143,7 +143,7 @@ OrReason<Copied> readViaClipboard(TextAccessServices &services)
                                "Ctrl+C không copy được gì — chưa có chữ nào được bôi đen")};
         const auto text = clipboard.text();
         if (!text || text->isEmpty())
-            return Reason{pick("the pasteboard holds no text", "pasteboard không chứa text")};
+            return Reason{pick("the clipboard holds no text", "clipboard không chứa text")};
         const QStringList formats = clipboard.formats();
         const bool formatted = formats.contains(QStringLiteral("text/html"))
                                || formats.contains(QStringLiteral("text/rtf"))

@@ -2,6 +2,7 @@
 
 #include "design/buttons.h"
 #include "design/containers.h"
+#include "design/controlaccessibility.h"
 #include "design/drawing.h"
 #include "design/keycap.h"
 #include "design/logomark.h"
@@ -95,6 +96,13 @@ protected:
     }
 };
 } // namespace
+
+/// The tagline: its lines and words are drawn one by one, the misspelt ones under the corrected ones; a screen
+/// reader reads it as the corrected sentence.
+class Tagline : public QWidget, public design::DrawnText {
+public:
+    using QWidget::QWidget;
+};
 
 /// One text of the tagline, inset `inset` on both sides; a misspelt line also draws the selection highlight
 /// behind it (inset included), grown to its part of the whole selection.
@@ -237,7 +245,8 @@ void Hero::build()
     column->addLayout(header);
     column->addSpacing(34);
 
-    auto *tagline = new QWidget(this);
+    auto *tagline = new Tagline(this);
+    tagline->setAccessibleName(QString(correctedText).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     auto *stack = new QGridLayout(tagline);
     stack->setContentsMargins(0, 0, 0, 0);
     m_misspelt = new QWidget(tagline);

@@ -3,6 +3,7 @@
 #include "design/containers.h"
 #include "design/drawing.h"
 #include "design/palette.h"
+#include "model/language.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -77,7 +78,16 @@ StepRail::StepRail(const QStringList &titles, int current, QWidget *parent)
         m_fill.push_back(std::make_unique<design::SpringValue>(i <= current ? 1 : 0));
         connect(m_fill.back().get(), &design::SpringValue::valueChanged, this, qOverload<>(&QWidget::update));
     }
-    setAccessibleName(titles.value(current));
+    nameStep();
+}
+
+// A screen reader hears the step and its place among the steps, which the bars show.
+void StepRail::nameStep()
+{
+    setAccessibleName(Language::pick(QStringLiteral("%1, step %2 of %3"), QStringLiteral("%1, bước %2 trên %3"))
+                          .arg(m_titles.value(m_current))
+                          .arg(m_current + 1)
+                          .arg(m_titles.size()));
 }
 
 void StepRail::setCurrent(int current)
@@ -85,7 +95,7 @@ void StepRail::setCurrent(int current)
     m_current = current;
     for (int i = 0; i < int(m_fill.size()); ++i)
         m_fill[i]->animateTo(i <= current ? 1 : 0, railSpring);
-    setAccessibleName(m_titles.value(current));
+    nameStep();
     update();
 }
 

@@ -36,6 +36,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void nameStep();
+
     QStringList m_titles;
     int m_current;
     std::vector<std::unique_ptr<design::SpringValue>> m_fill;

@@ -130,8 +130,6 @@ OnboardingView::OnboardingView(SettingsStore &store, platform::SystemPermissions
     column->addWidget(failureRow);
     column->addWidget(buildFooter());
 
-    // Return presses the default button from anywhere in the window.
-    setFocusPolicy(Qt::StrongFocus);
     m_poll.setInterval(1000);
     connect(&m_poll, &QTimer::timeout, this, &OnboardingView::pollPermissions);
     // The glow lies under the pages and drifts with them.
@@ -329,6 +327,37 @@ void OnboardingView::showPage(int page, bool animated)
         }
     }
     updateFooter();
+    focusDefaultButton();
+}
+
+// A new page starts with the focus on the default button, which Return presses, unless the page took it for a
+// control of its own or it is on a visible footer button. Return from a control of the page that does not take
+// it still reaches this view.
+void OnboardingView::focusDefaultButton()
+{
+    const QWidget *focus = window()->focusWidget();
+    if (focus && m_page->isAncestorOf(focus))
+        return;
+    for (QWidget *button : {static_cast<QWidget *>(m_later), static_cast<QWidget *>(m_back),
+                            static_cast<QWidget *>(m_next), static_cast<QWidget *>(m_done)}) {
+        if (focus == button && button->isVisibleTo(this))
+            return;
+    }
+    for (design::PillButton *button : {m_next, m_done}) {
+        if (button->isVisibleTo(this) && button->isEnabled()) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    // Next waits for the page (the permission not yet given): the page's first control.
+    for (QWidget *next = m_page->nextInFocusChain(); next != m_page; next = next->nextInFocusChain()) {
+        if (m_page->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(m_page)
+            && next->isEnabled()) {
+            next->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    m_later->setFocus(Qt::OtherFocusReason);
 }
 
 void OnboardingView::updateFooter()
@@ -380,6 +409,13 @@ bool OnboardingView::focusNextPrevChild(bool next)
     // A page built later joins the Tab order behind the footer.
     design::keepLastInTabOrder({m_later, m_back, m_next, m_done});
     return QWidget::focusNextPrevChild(next);
+}
+
+void OnboardingView::focusInEvent(QFocusEvent *event)
+{
+    // The view is no stop of its own: the focus given to it goes on to the page's default button.
+    QWidget::focusInEvent(event);
+    focusDefaultButton();
 }
 
 void OnboardingView::showEvent(QShowEvent *event)

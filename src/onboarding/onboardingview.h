@@ -69,6 +69,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -81,6 +82,7 @@ private:
     /// Shows the state's page, sliding the previous one out.
     void showPage(int page, bool animated);
     void updateFooter();
+    void focusDefaultButton();
     void pressNext();
     void turnOnText();
     void placePage(QWidget *page) const;

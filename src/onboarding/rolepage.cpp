@@ -1,5 +1,6 @@
 #include "rolepage.h"
 
+#include "design/arrowkeygroup.h"
 #include "design/containers.h"
 #include "design/drawing.h"
 #include "design/keycap.h"
@@ -88,6 +89,8 @@ void RoleCard::setSelected(bool selected)
         return;
     m_selected = selected;
     design::notifyChosenChanged(*this);
+    if (auto *group = design::ArrowKeyGroup::of(parentWidget()))
+        group->placeTabStop();
     if (isVisible() && !design::Motion::reduceMotion())
         m_look.animateTo(selected ? 1 : 0, choiceSpring);
     else
@@ -203,6 +206,7 @@ void RolePage::rebuildBody()
     grid->setContentsMargins(0, 0, 0, 26);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(10);
+    new design::ArrowKeyGroup(gridHolder, 4);
     for (const Profession::Value profession : Profession::allCases) {
         auto *card = new RoleCard(profession, profession == OnboardingState::shared().profession(), gridHolder);
         connect(card, &QAbstractButton::clicked, this, [profession] { OnboardingState::shared().setProfession(profession); });

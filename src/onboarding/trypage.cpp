@@ -1,5 +1,6 @@
 #include "trypage.h"
 
+#include "design/buttons.h"
 #include "design/containers.h"
 #include "design/drawing.h"
 #include "design/keycap.h"
@@ -256,12 +257,11 @@ TryPage::TryPage(SettingsStore &store, Secrets *secrets, bool trusted, std::func
     m_noTray->hide();
     column->addWidget(m_noTray);
 
-    m_openAtLogin = new QCheckBox(
+    m_openAtLogin = new design::CheckBox(
         Language::pick(QStringLiteral("Open Tavrenix when the computer starts — without it, shortcuts only work after "
                                       "you open the app"),
                        QStringLiteral("Tự mở Tavrenix mỗi khi bật máy — tắt đi thì phím tắt chỉ chạy khi bạn mở app")),
         this);
-    m_openAtLogin->setAccessibleName(m_openAtLogin->text());
     m_openAtLogin->setFont(design::uiFont(12));
     m_openAtLogin->setChecked(OnboardingState::shared().openAtLogin());
     connect(m_openAtLogin, &QCheckBox::toggled, this, [](bool on) { OnboardingState::shared().setOpenAtLogin(on); });

@@ -232,6 +232,7 @@ PreviewCard::PreviewCard(const PreviewItem &item, PreviewPosition position, Acti
     });
 
     m_text = new CardTextView(item.id, item.text, this);
+    m_text->setAccessibleName(item.title);
     m_text->setGeometry(0, headerHeight + 1, width, height() - headerHeight - 1);
 
     connect(&m_hover, &design::SpringValue::valueChanged, this, qOverload<>(&QWidget::update));

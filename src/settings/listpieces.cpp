@@ -1,5 +1,6 @@
 #include "listpieces.h"
 
+#include "design/arrowkeygroup.h"
 #include "design/containers.h"
 #include "design/drawing.h"
 #include "design/palette.h"
@@ -34,6 +35,7 @@ Sidebar::Sidebar(QWidget *parent) : QWidget(parent)
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setFocusPolicy(Qt::NoFocus); // the rows take the focus and are scrolled into view
     auto *list = new QWidget(scroll);
+    new design::ArrowKeyGroup(list, 1);
     list->setAutoFillBackground(false);
     m_rows = new QVBoxLayout(list);
     m_rows->setContentsMargins(8, 10, 8, 10);
@@ -93,6 +95,8 @@ void RowShell::setSelected(bool selected)
         return;
     m_selected = selected;
     design::notifyChosenChanged(*this);
+    if (auto *group = design::ArrowKeyGroup::of(parentWidget()))
+        group->placeTabStop();
     m_selection.animateTo(selected ? 1 : 0, selectionSpring);
     update();
 }

@@ -2,6 +2,7 @@
 
 #include "design/buttons.h"
 #include "design/containers.h"
+#include "design/controlaccessibility.h"
 #include "design/drawing.h"
 #include "design/popover.h"
 #include "model/language.h"
@@ -23,7 +24,7 @@ constexpr int listWidth = 420;
 constexpr int listHeight = 320;
 
 /// One model: its id (semibold with a check mark when it is the field's model) over its subtitle.
-class ModelRow : public QAbstractButton {
+class ModelRow : public QAbstractButton, public design::ChoiceWidget {
 public:
     ModelRow(const ModelInfo &info, bool selected) : m_info(info), m_selected(selected)
     {
@@ -36,6 +37,7 @@ public:
         const int lines = m_info.subtitle().isEmpty() ? 1 : 2;
         return {listWidth - 12, 12 + lines * QFontMetrics(uiFont(11)).height() + (lines - 1) * 2};
     }
+    bool isChosen() const override { return m_selected; }
 
 protected:
     void paintEvent(QPaintEvent *) override

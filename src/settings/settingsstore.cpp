@@ -153,6 +153,7 @@ Status SettingsStore::save()
         m_baseline.providers = m_current.providers;
     }
 
+    m_lastSaved = outcome.saved;
     if (!outcome.saved.isEmpty())
         emit changed();
     const Status saved = outcome.status();

@@ -63,6 +63,8 @@ public:
     /// write fails the store stays dirty with that document's edits and the failure names the files saved
     /// and those not.
     Status save();
+    /// The names of the files the last save wrote; some beside a failure make a partial save.
+    const QStringList &lastSaved() const { return m_lastSaved; }
 
     /// Persists one change without committing the other unsaved edits: they survive, with the change
     /// applied to them too, and stay unsaved.
@@ -118,5 +120,6 @@ private:
     Snapshot m_current;
     Snapshot m_baseline;
     std::function<void(const Status &)> m_onApply;
+    QStringList m_lastSaved;
     std::function<void(const QString &)> m_onKeyUnused;
 };

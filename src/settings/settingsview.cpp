@@ -146,6 +146,7 @@ QWidget *SettingsView::buildHeader()
     brandRow->addStretch(1);
 
     auto *language = new LanguagePicker(Language::current(), header);
+    m_language = language;
     language->setAccessibleName(Language::pick(QStringLiteral("Language"), QStringLiteral("Ngôn ngữ")));
     connect(language, &LanguagePicker::activated, this, [this](Language::Value value) { chooseLanguage(value); });
     brandRow->addWidget(language, 0, Qt::AlignVCenter);
@@ -282,7 +283,13 @@ void SettingsView::chooseLanguage(int value)
     const auto chosen = Language::Value(value);
     platform::UserDefaults::setValue(platform::DefaultsKey::language, Language::rawValue(chosen));
     Language::setResolved(Language::compute());
+    // The picker is made anew in the new language; the focus stays on it, so the arrows go on choosing.
+    const bool focused = m_language->hasFocus();
     rebuild();
+    if (focused) {
+        m_body->show(); // now rather than when its layout gets to it, so that the picker can take the focus
+        m_language->setFocus(Qt::OtherFocusReason);
+    }
     emit languageChanged();
 }
 

@@ -77,6 +77,7 @@ private:
     QWidget *m_saved = nullptr;
     QWidget *m_savedCheck = nullptr;
     QWidget *m_folder = nullptr;
+    QWidget *m_language = nullptr;
     design::TextButton *m_close = nullptr;
     design::TextButton *m_discard = nullptr;
     design::PillButton *m_save = nullptr;

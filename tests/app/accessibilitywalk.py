@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Walks one window of a process through AT-SPI, as a screen reader sees it, and prints one line per fault.
 
-    accessibilitywalk.py PID WINDOW [--role ROLE] [--check frame,named,selection,focusable] [--expect ROLE:NAME]...
+    accessibilitywalk.py PID WINDOW [--role ROLE] [--check frame,named,selection,focusable,placed] [--expect ROLE:NAME]...
+                         [--focused ROLE:NAME]
 
 WINDOW is the start of the window's accessible name. Checks:
   frame      the window is a frame or a dialog, not an anonymous filler
@@ -9,8 +10,12 @@ WINDOW is the start of the window's accessible name. Checks:
   selection  every tab list and list with items marks the chosen one selected, and no group checks two radio
              buttons (a radio group may leave all unchecked until the user chooses)
   focusable  every control a user can operate can take the keyboard focus
+  placed     nothing shown sits at the screen's corner outside the window (where the toolkit puts what it does not
+             really show, such as a closed list)
 --expect ROLE:NAME  a control of that role (as AT-SPI spells it) and name must be in the window; a NAME ending
                     in "*" matches names that start with it; ROLE "any" matches any role.
+--focused ROLE:NAME  the one element of the window that has the keyboard focus is that control (spelled as for
+                     --expect): what a screen reader reads as focused.
 Exit status 0 when nothing is wrong, 1 with the faults on standard output, 2 when the window is not there.
 """
 import argparse
@@ -79,9 +84,32 @@ def find_window(pid, title, role):
     return None
 
 
-def walk(window, checks, expected):
+def matches(node, name, role_name, wanted):
+    return (role_name == "any" or node.getRoleName() == role_name) and (
+        name == wanted or (wanted.endswith("*") and name.startswith(wanted[:-1])))
+
+
+def extents(node):
+    try:
+        return node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    except Exception:
+        return None
+
+
+def inside(node, ancestor):
+    parent = node.parent
+    while parent is not None:
+        if parent == ancestor:
+            return True
+        parent = parent.parent
+    return False
+
+
+def walk(window, checks, expected, focused=None):
     faults = []
+    frame = extents(window)
     found = set()
+    holding_focus = []
     stack = [window]
     while stack:
         node = stack.pop()
@@ -90,9 +118,14 @@ def walk(window, checks, expected):
         role = node.getRole()
         name = labelled(node)
         for role_name, wanted in expected:
-            if (role_name == "any" or node.getRoleName() == role_name) and (
-                    name == wanted or (wanted.endswith("*") and name.startswith(wanted[:-1]))):
+            if matches(node, name, role_name, wanted):
                 found.add((role_name, wanted))
+        if node.getState().contains(pyatspi.STATE_FOCUSED):
+            holding_focus.append(node)
+        if "placed" in checks and node != window and frame is not None and (frame.x > 0 or frame.y > 0):
+            box = extents(node)
+            if box is not None and box.x == 0 and box.y == 0:
+                faults.append(f"shown at the screen's corner: {path_of(node, window)}")
         if role in OPERABLE:
             if "named" in checks and not name.strip():
                 faults.append(f"unnamed {node.getRoleName()}: {path_of(node, window)}")
@@ -114,6 +147,12 @@ def walk(window, checks, expected):
     for role_name, wanted in expected:
         if (role_name, wanted) not in found:
             faults.append(f"missing {role_name} '{wanted}'")
+    if focused is not None:
+        # A part of the focused control that passes the focus on to it (a text field's viewport) is that control.
+        holding_focus = [n for n in holding_focus if not any(inside(n, other) for other in holding_focus)]
+        shown = "; ".join(path_of(n, window) for n in holding_focus) or "nothing"
+        if len(holding_focus) != 1 or not matches(holding_focus[0], labelled(holding_focus[0]), *focused):
+            faults.append(f"focused: {shown}, not {focused[0]} '{focused[1]}'")
     return faults
 
 
@@ -122,15 +161,17 @@ def main():
     parser.add_argument("pid", type=int)
     parser.add_argument("window")
     parser.add_argument("--role", default="", help="the window's role, when its name does not tell it apart")
-    parser.add_argument("--check", default="frame,named,selection,focusable")
+    parser.add_argument("--check", default="frame,named,selection,focusable,placed")
     parser.add_argument("--expect", action="append", default=[])
+    parser.add_argument("--focused", default=None)
     args = parser.parse_args()
     expected = [tuple(e.split(":", 1)) for e in args.expect]
     window = find_window(args.pid, args.window, args.role)
     if window is None:
         print(f"no window '{args.window}'")
         return 2
-    faults = walk(window, set(args.check.split(",")), expected)
+    focused = tuple(args.focused.split(":", 1)) if args.focused else None
+    faults = walk(window, set(args.check.split(",")), expected, focused)
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -2,9 +2,16 @@
 // title the desktop shows, the save question answered from the keyboard, a quit that the user cancels, and a
 // preset and a provider made with the keyboard alone.
 #include "appfixture.h"
+#include "design/keyboardfocus.h"
+#include "model/language.h"
 #include "model/presetstore.h"
+#include "platform/userdefaults.h"
 #include "providers/providersconfig.h"
 #include "providers/secrets.h"
+#include "settings/presets/presetdetail.h"
+#include "settings/presets/presetssection.h"
+#include "settings/settingsnav.h"
+#include "settings/settingsview.h"
 #include "settings/settingswindow.h"
 #include "support/keyboarduser.h"
 #include "support/xdotool.h"
@@ -15,6 +22,8 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -192,6 +201,113 @@ TEST_F(SettingsX11, APresetAndAProviderWithItsKeyAreMadeWithTheKeyboardAlone)
     EXPECT_EQ(providers.providers.front().name, QStringLiteral("OpenAI (ChatGPT)"));
     ASSERT_TRUE(providers.providers.front().keychainAccount);
     EXPECT_EQ(Secrets(crypto).key(*providers.providers.front().keychainAccount), QStringLiteral("sk-typed-by-hand"));
+}
+
+// The arrow keys change a segmented control or a picker, and the focus stays on it, ring and all, with the chosen
+// item as what a screen reader reads; further arrows go on choosing. The language picker is made anew in the new
+// language, under its new name.
+TEST_F(SettingsX11, ArrowKeysChooseAndTheFocusStaysOnTheControl)
+{
+    // English chosen, not the system's language: Left chooses Vietnamese.
+    platform::UserDefaults::setValue(platform::DefaultsKey::language, Language::rawValue(Language::english));
+    Language::setResolved(Language::english);
+    struct Case {
+        int section;
+        QString control;
+        QString key;
+        QString controlAfter;
+    };
+    using Nav = settings::SettingsNav;
+    const QList<Case> cases{
+        {Nav::general, QStringLiteral("Language"), QStringLiteral("Left"), QStringLiteral("Ngôn ngữ")},
+        {Nav::general, QStringLiteral("Ngôn ngữ"), QStringLiteral("Right"), QStringLiteral("Language")},
+        {Nav::general, QStringLiteral("Appearance"), QStringLiteral("Right"), QStringLiteral("Appearance")},
+        {Nav::general, QStringLiteral("Result card position"), QStringLiteral("Up"), QStringLiteral("Result card position")},
+        {Nav::presets, QStringLiteral("Result"), QStringLiteral("Right"), QStringLiteral("Result")},
+        {Nav::presets, QStringLiteral("Settings sections"), QStringLiteral("Right"), QStringLiteral("Settings sections")},
+    };
+    ASSERT_TRUE(openWindow());
+    using User = KeyboardUser;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.control.toStdString());
+        settings().nav().setSection(c.section);
+        ASSERT_TRUE(User::tabTo(c.control));
+        const QString before = User::focusedItemName();
+        User::press({c.key});
+        EXPECT_TRUE(waitFor([&] { return User::focusName() == c.controlAfter; }, deadline)) << User::focusName().toStdString();
+        EXPECT_NE(User::focusedItemName(), before) << "the chosen item holds the focus";
+        EXPECT_NE(User::focusedItemName(), User::focusName()) << "the chosen item holds the focus";
+        EXPECT_TRUE(waitFor([] { return design::focusRing() != nullptr; }, deadline)) << "the ring shows";
+    }
+}
+
+// Tab reaches a control only where it can be seen: the preset's name, scrolled away at the bottom of the editor,
+// comes back into view when Tab comes round to it.
+TEST_F(SettingsX11, TabScrollsTheFocusedControlIntoView)
+{
+    Language::setResolved(Language::english);
+    settings().nav().setSection(settings::SettingsNav::presets);
+    ASSERT_TRUE(openWindow());
+    auto *detail = settings().view()->findChild<settings::PresetDetail *>();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(waitFor([&] { return detail->verticalScrollBar()->maximum() > 0; }, deadline));
+    using User = KeyboardUser;
+    ASSERT_TRUE(User::tabTo(QStringLiteral("Close")));
+    detail->verticalScrollBar()->setValue(detail->verticalScrollBar()->maximum());
+    for (int presses = 0; presses < 100 && User::focusName() != QStringLiteral("Name"); ++presses) {
+        User::press({QStringLiteral("Tab")});
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(User::scrolledIntoView(focus)) << User::focusName().toStdString();
+    }
+    ASSERT_EQ(User::focusName(), QStringLiteral("Name"));
+    EXPECT_TRUE(User::scrolledIntoView(QApplication::focusWidget()));
+}
+
+// A list is one Tab stop however long it is, and its arrow keys walk and choose the rows.
+TEST_F(SettingsX11, TheListOfPresetsIsOneTabStopWalkedWithTheArrows)
+{
+    Language::setResolved(Language::english);
+    settings().nav().setSection(settings::SettingsNav::presets);
+    ASSERT_TRUE(openWindow());
+    auto *section = settings().view()->findChild<settings::PresetsSection *>();
+    ASSERT_NE(section, nullptr);
+    const auto rowStops = [&] {
+        // One whole round of the window from the Save button, counting the rows it stops on.
+        QSet<QWidget *> rows;
+        QWidget *start = QApplication::focusWidget();
+        for (int presses = 0; presses < 200; ++presses) {
+            KeyboardUser::press({QStringLiteral("Tab")});
+            QWidget *focus = QApplication::focusWidget();
+            if (focus == start)
+                break;
+            if (focus && focus->parentWidget() == section->rowOf(section->selection())->parentWidget())
+                rows.insert(focus);
+        }
+        return rows.size();
+    };
+    ASSERT_TRUE(KeyboardUser::tabTo(QStringLiteral("Settings sections")));
+    EXPECT_EQ(rowStops(), 1);
+    store().addPreset();
+    store().addPreset();
+    ASSERT_TRUE(KeyboardUser::tabTo(QStringLiteral("Settings sections")));
+    EXPECT_EQ(rowStops(), 1) << "still one stop with more presets";
+
+    // The stop is the chosen row; Down goes to the next row and chooses it.
+    const QStringList ids = [&] {
+        QStringList all;
+        for (const Preset &preset : store().presets())
+            all.append(preset.id);
+        return all;
+    }();
+    section->select(ids.first());
+    ASSERT_TRUE(KeyboardUser::tabTo(store().presets().first().name));
+    EXPECT_EQ(QApplication::focusWidget(), section->rowOf(ids.first()));
+    KeyboardUser::press({QStringLiteral("Down")});
+    EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == section->rowOf(ids.at(1)); }, deadline));
+    EXPECT_EQ(section->selection(), ids.at(1));
+    KeyboardUser::press({QStringLiteral("Up")});
+    EXPECT_TRUE(waitFor([&] { return section->selection() == ids.first(); }, deadline));
 }
 
 } // namespace

@@ -48,6 +48,7 @@ TEST(SettingsTabTest, OnlyTheExactMessagesOpenATab)
 
 TEST_F(SettingsWiringTest, SettingsItemOpensTheWindowAndSaveAppliesTheConfiguration)
 {
+    Language::setResolved(Language::english);
     launch();
     QAction *item = find(controller->statusMenu(), QStringLiteral("Settings…"));
     ASSERT_NE(item, nullptr);
@@ -69,6 +70,12 @@ TEST_F(SettingsWiringTest, SettingsItemOpensTheWindowAndSaveAppliesTheConfigurat
     EXPECT_EQ(hud().model().title, QStringLiteral("Settings not saved"));
     EXPECT_TRUE(hud().model().subtitle.contains(QStringLiteral("providers.json")));
     EXPECT_TRUE(store.isDirty());
+
+    // Some written, some not: the title says the save went part of the way.
+    store.addPreset();
+    EXPECT_FALSE(store.save());
+    EXPECT_EQ(hud().model().title, QStringLiteral("Settings partly saved"));
+    EXPECT_TRUE(hud().model().subtitle.contains(QStringLiteral("presets.json")));
 }
 
 TEST_F(SettingsWiringTest, ReopenShowsTheSettingsAtTheTabLastShown)

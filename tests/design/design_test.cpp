@@ -19,11 +19,13 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <memory>
 
 using namespace design;
@@ -132,6 +134,46 @@ TEST_F(DesignTest, AppearanceSettingReadsOnlyExactValues)
     EXPECT_EQ(Appearance::label(Appearance::light), QStringLiteral("Sáng"));
     EXPECT_EQ(Appearance::label(Appearance::dark), QStringLiteral("Tối"));
     EXPECT_EQ(Appearance::label(Appearance::system), QStringLiteral("Theo hệ thống"));
+}
+
+/// The contrast ratio of two colours, 1 to 21, as the accessibility guidelines compute it.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a) + 0.05;
+    const double lb = luminance(b) + 0.05;
+    return la > lb ? la / lb : lb / la;
+}
+
+// An unchecked box is seen by its edge, which stands out at least 3:1 from the box and from the window around
+// it, in both appearances.
+TEST_F(DesignTest, AnUncheckedCheckBoxShowsItsEdgeInBothAppearances)
+{
+    platform::FakeDesktopAppearance desktop;
+    AppearanceController controller(desktop);
+    for (const bool dark : {false, true}) {
+        controller.setCurrent(dark ? Appearance::dark : Appearance::light);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto *box = new CheckBox(QStringLiteral("Open at login"), &window);
+        box->move(10, 10);
+        window.resize(200, 50);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name), QStringLiteral("Open at login"));
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).translated(box->pos());
+        const QImage image = window.grab().toImage();
+        const QColor edge = image.pixelColor(indicator.left(), indicator.center().y());
+        const QColor inside = image.pixelColor(indicator.center());
+        EXPECT_GE(contrast(edge, inside), 3.0) << (dark ? "dark" : "light");
+        EXPECT_GE(contrast(edge, Palette::ground.resolved(dark)), 3.0) << (dark ? "dark" : "light");
+    }
+    controller.setCurrent(Appearance::light);
 }
 
 TEST_F(DesignTest, ApplyingTheAppearanceRecoloursOpenWindowsAtOnce)

@@ -102,6 +102,20 @@ TEST(KeyboardAccessTest, ComboBoxesAreNamedByTheirLabelAndReadWithTheirValue)
     EXPECT_EQ(accessible(&labelled)->text(QAccessible::Value), QStringLiteral("OpenAI-compatible"));
     EXPECT_EQ(accessible(&unlabelled)->text(QAccessible::Name), QStringLiteral("Only item"));
     EXPECT_EQ(accessible(&labelled)->child(0)->object(), static_cast<QObject *>(labelled.view())) << "its list is reachable";
+
+    // A closed list is not shown, at the corner of the screen or anywhere else; an open one is.
+    auto *shown = new QComboBox;
+    shown->addItems({QStringLiteral("One"), QStringLiteral("Two")});
+    auto window = windowWith({shown});
+    QAccessibleInterface *list = accessible(shown)->child(0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->state().invisible);
+    shown->showPopup();
+    ASSERT_TRUE(waitFor([&] { return shown->view()->isVisible(); }));
+    EXPECT_FALSE(list->state().invisible);
+    shown->hidePopup();
+    ASSERT_TRUE(waitFor([&] { return !shown->view()->isVisible(); }));
+    EXPECT_TRUE(list->state().invisible);
 }
 
 TEST(KeyboardAccessTest, WindowsAreFramesAndOpenPopoversAndMenusAreAmongTheApplicationsWindows)
@@ -181,6 +195,33 @@ TEST(KeyboardAccessTest, TabShowsTheRingAndReturnOrSpacePressTheFocusedControl)
 
     QTest::mouseClick(first, Qt::LeftButton);
     EXPECT_EQ(focusRing(), nullptr) << "the mouse takes the ring away";
+}
+
+// A screen reader follows the focus: the segment an arrow chooses, and the chosen one when Tab reaches the control,
+// holds it, not the row of segments around them. (The focus events themselves go out through the desktop's
+// accessibility bus, which the X11 walk of the application checks.)
+TEST(KeyboardAccessTest, TheChosenSegmentHoldsTheFocusAScreenReaderFollows)
+{
+    auto *before = new GhostButton(QStringLiteral("Before"));
+    auto *segmented = new Segmented({{1, QStringLiteral("One")}, {2, QStringLiteral("Two")}, {3, QStringLiteral("Three")}}, 1);
+    segmented->setAccessibleName(QStringLiteral("Count"));
+    auto window = windowWith({before, segmented});
+    QAccessibleInterface *group = accessible(segmented);
+
+    before->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(segmented->hasFocus());
+    const QList<QPair<Qt::Key, QString>> steps{{Qt::Key_Tab, QStringLiteral("One")}, {Qt::Key_Right, QStringLiteral("Two")},
+                                                {Qt::Key_Right, QStringLiteral("Three")}, {Qt::Key_Left, QStringLiteral("Two")}};
+    for (const auto &[key, name] : steps) {
+        if (key != Qt::Key_Tab)
+            QTest::keyClick(segmented, key);
+        EXPECT_FALSE(group->state().focused) << "the group leaves the focus to its chosen segment";
+        QAccessibleInterface *chosen = group->focusChild();
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_TRUE(chosen->state().focused);
+        EXPECT_EQ(chosen->text(QAccessible::Name), name);
+    }
 }
 
 TEST(KeyboardAccessTest, Screenshots)

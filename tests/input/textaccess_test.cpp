@@ -203,6 +203,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"NothingSelectedAnywhere", [](auto &) {}, true, std::nullopt, CaptureMethod::clipboard,
                  QStringLiteral("skipped (clipboard test mode)"),
                  QStringLiteral("Ctrl+C copied nothing — no text is selected"), std::nullopt, 0},
+        ReadCase{"CopiedSomethingOtherThanText",
+                 [](auto &t) {
+                     t.keys.onChord = [&t](quint16) {
+                         t.clipboard.copyFromApp({{{QStringLiteral("image/png"), QByteArray("picture")}}});
+                     };
+                 },
+                 true, std::nullopt, CaptureMethod::clipboard, QStringLiteral("skipped (clipboard test mode)"),
+                 QStringLiteral("the clipboard holds no text"), std::nullopt, 0},
         ReadCase{"ModifiersStillHeld",
                  [](auto &t) {
                      t.modifiers.hold(KeyCodes::optionFlag | KeyCodes::shiftFlag);

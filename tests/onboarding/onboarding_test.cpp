@@ -6,11 +6,13 @@
 #include "input/triggerrecorder.h"
 #include "model/language.h"
 #include "model/presetstore.h"
+#include "model/profession.h"
 #include "onboarding/onboardingpieces.h"
 #include "onboarding/onboardingstate.h"
 #include "onboarding/onboardingview.h"
 #include "onboarding/onboardingwindow.h"
 #include "onboarding/permissionpage.h"
+#include "onboarding/rolepage.h"
 #include "platform/fake/fakemachinecrypto.h"
 #include "platform/fake/fakesystempermissions.h"
 #include "platform/launchatlogin.h"
@@ -22,6 +24,7 @@
 #include "support/tabround.h"
 #include "support/waitfor.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
@@ -29,6 +32,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
+
+#include <algorithm>
 
 using onboarding::OnboardingState;
 using onboarding::OnboardingView;
@@ -541,11 +546,11 @@ TEST_F(OnboardingTest, EveryPageIsOneRoundOfStopsWithTheFooterLast)
 {
     struct Case {
         int page;
-        QString firstOfPage;   // the page's first control, before the footer
+        QString firstOfPage;   // the page's first control, before the footer; empty: the footer's Later
         QString last;
     };
     const QList<Case> cases{{OnboardingState::start, QString(), QStringLiteral("Next")},
-                            {OnboardingState::role, QStringLiteral("Engineering"), QStringLiteral("Next")},
+                            {OnboardingState::role, QString(), QStringLiteral("Next")}, // the chosen card
                             {OnboardingState::tryIt, QStringLiteral("Scratch"), QStringLiteral("Done")}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.page);
@@ -553,17 +558,32 @@ TEST_F(OnboardingTest, EveryPageIsOneRoundOfStopsWithTheFooterLast)
         open();
         window()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+        // The view itself is no stop: the focus given to it goes on to a control.
         window()->findChild<OnboardingView *>()->setFocus(Qt::TabFocusReason);
+        ASSERT_NE(QApplication::focusWidget(), window()->findChild<OnboardingView *>());
+        // The round is taken from the footer's last button, which ends it.
+        QWidget *end = nullptr;
+        for (QAbstractButton *button : window()->findChildren<QAbstractButton *>())
+            end = button->isVisible() && accessibleNameOf(button) == c.last ? button : end;
+        ASSERT_NE(end, nullptr);
+        end->setFocus(Qt::TabFocusReason);
 
-        const QList<QWidget *> forward = tabRound(window());
+        QList<QWidget *> forward = tabRound(window());
         ASSERT_FALSE(forward.isEmpty()) << "Tab never came back";
         QList<QWidget *> backward = tabRound(window(), Qt::Key_Backtab);
         std::reverse(backward.begin(), backward.end());
         EXPECT_EQ(describe(backward), describe(forward));
+        forward.append(end);
         const std::string round = describe(forward).toStdString();
-        EXPECT_EQ(accessibleNameOf(forward.constLast()), c.last) << round;
-        EXPECT_EQ(accessibleNameOf(forward.constFirst()), c.firstOfPage.isEmpty() ? QStringLiteral("Later") : c.firstOfPage)
-            << round;
+        QString first = c.firstOfPage.isEmpty() ? QStringLiteral("Later") : c.firstOfPage;
+        // The role grid is one stop: its chosen card.
+        if (c.page == OnboardingState::role)
+            first = L::professionName(OnboardingState::shared().profession());
+        EXPECT_EQ(accessibleNameOf(forward.constFirst()), first) << round;
+        const auto cards = std::count_if(forward.cbegin(), forward.cend(), [](QWidget *stop) {
+            return qobject_cast<onboarding::RoleCard *>(stop) != nullptr;
+        });
+        EXPECT_EQ(cards, c.page == OnboardingState::role ? 1 : 0) << round;
         controller.reset();
     }
 }

@@ -7,6 +7,8 @@
 #include "support/temphome.h"
 #include "support/waitfor.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScrollBar>
@@ -127,6 +129,20 @@ TEST_F(CardViewTest, CopyTakesTheSelectionOfItsOwnCardElseTheWholeTextAndCloses)
     clickCopy(a);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), a.text);
     EXPECT_EQ(stack->state().dismissing(), a.id);
+}
+
+// A screen reader names a card's text by the title the card shows over it, and every button by its label.
+TEST_F(CardViewTest, TheTextAndTheButtonsOfACardAreNamed)
+{
+    Language::setResolved(Language::english);
+    const PreviewItem item = card(QStringLiteral("Summary"), QStringLiteral("alpha beta"));
+    stack->push(item);
+    PreviewCard *shown = stack->list()->card(item.id);
+    QAccessibleInterface *text = QAccessible::queryAccessibleInterface(shown->textView());
+    EXPECT_EQ(text->text(QAccessible::Name), QStringLiteral("Summary"));
+    EXPECT_EQ(text->text(QAccessible::Value), QStringLiteral("alpha beta"));
+    for (QAbstractButton *button : shown->findChildren<QAbstractButton *>())
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name).isEmpty());
 }
 
 TEST_F(CardViewTest, CloseAndExpandButtonsFadeTheCard)

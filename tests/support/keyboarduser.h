@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScrollArea>
 
 #include <chrono>
 
@@ -42,6 +43,34 @@ public:
     {
         QWidget *focus = QApplication::focusWidget();
         return focus ? QAccessible::queryAccessibleInterface(focus)->text(QAccessible::Name) : QString();
+    }
+    /// What a screen reader reads as focused: the focused control, or the item inside it that holds the focus.
+    static QString focusedItemName()
+    {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus)
+            return QString();
+        QAccessibleInterface *item = QAccessible::queryAccessibleInterface(focus);
+        while (QAccessibleInterface *inner = item->focusChild()) {
+            if (inner == item)
+                break;
+            item = inner;
+        }
+        return item->text(QAccessible::Name);
+    }
+    /// Whether `control` shows whole (or fills the view) inside every scroll area around it.
+    static bool scrolledIntoView(const QWidget *control)
+    {
+        for (const QWidget *inside = control->parentWidget(); inside; inside = inside->parentWidget()) {
+            const auto *area = qobject_cast<const QScrollArea *>(inside);
+            if (!area || !area->widget() || !area->widget()->isAncestorOf(control))
+                continue;
+            const QRect shown = area->viewport()->rect();
+            const QRect at(control->mapTo(area->viewport(), QPoint()), control->size());
+            if (!shown.contains(at) && !(at.height() > shown.height() && at.intersects(shown)))
+                return false;
+        }
+        return true;
     }
 
 private:

@@ -137,7 +137,15 @@ void CardCornerPicker::pick(PreviewPosition corner, bool animated)
     }
     for (const int changed : {previous, selectedIndex()})
         design::notifySelectionChanged(*this, changed);
+    design::notifyChoiceFocused(*this);
     emit picked(corner);
+}
+
+void CardCornerPicker::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // The toolkit reports the picker itself as focused once this returns; the chosen corner follows it.
+    QMetaObject::invokeMethod(this, [this] { design::notifyChoiceFocused(*this); }, Qt::QueuedConnection);
 }
 
 QRectF CardCornerPicker::cardRect() const

@@ -36,9 +36,8 @@ design::TextLabel *note(const QString &text, design::PaletteColor color = design
 
 QCheckBox *checkBox(const QString &title)
 {
-    auto *box = new QCheckBox(title);
+    auto *box = new design::CheckBox(title);
     box->setFont(design::uiFont(12, QFont::Medium));
-    box->setAccessibleName(title);
     return box;
 }
 
@@ -111,7 +110,9 @@ GeneralSection::GeneralSection(SettingsStore &store, std::function<void(PreviewP
     pickerLayout->addStretch();
     connect(m_picker, &CardCornerPicker::picked, this, &GeneralSection::pickCorner);
     m_hint->setText(swipeHint());
-    layout->addWidget(card(10, 2, QList<QWidget *>{new design::Eyebrow(Language::pick(QStringLiteral("Result card position"), QStringLiteral("Vị trí thẻ kết quả"))),
+    const QString position = Language::pick(QStringLiteral("Result card position"), QStringLiteral("Vị trí thẻ kết quả"));
+    m_picker->setAccessibleName(position);
+    layout->addWidget(card(10, 2, QList<QWidget *>{new design::Eyebrow(position),
                                    note(Language::pick(QStringLiteral("Which corner of the screen result cards appear in. "
                                                                       "Drag the card to the corner you want, or just click it."),
                                                        QStringLiteral("Thẻ kết quả hiện ở góc nào của màn hình. Kéo cái thẻ "

@@ -1,5 +1,6 @@
 #include "presetdetail.h"
 
+#include "design/buttons.h"
 #include "design/containers.h"
 #include "design/controls.h"
 #include "design/drawing.h"
@@ -154,7 +155,7 @@ QWidget *PresetDetail::buildInputStage()
     route->addStretch(1);
     stage->addItem(m_route);
 
-    m_clipboard = new QCheckBox(Language::pick("Skip the accessibility interface, always paste through the clipboard",
+    m_clipboard = new CheckBox(Language::pick("Skip the accessibility interface, always paste through the clipboard",
                                    "Bỏ qua giao diện trợ năng, luôn dán qua clipboard"));
     m_clipboard->setFont(uiFont(11));
     connect(m_clipboard, &QCheckBox::clicked, this, [this](bool on) {

@@ -1,5 +1,6 @@
 #include "presetssection.h"
 
+#include "design/arrowkeygroup.h"
 #include "design/buttons.h"
 #include "design/containers.h"
 #include "design/drawing.h"
@@ -143,6 +144,7 @@ QWidget *PresetsSection::buildList()
     m_rowList = new QWidget;
     m_rowList->setAccessibleName(Language::pick("Presets", "Danh sách lệnh"));
     m_rows = new QVBoxLayout(m_rowList);
+    new ArrowKeyGroup(m_rowList, 1);
     m_rows->setContentsMargins(0, 6, 0, 0);
     m_rows->setSpacing(int(PresetDrag::rowSpacing));
     m_rows->addStretch(1);

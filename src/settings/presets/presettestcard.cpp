@@ -103,7 +103,8 @@ PresetTestCard::PresetTestCard(const Preset &preset, const ProvidersConfig &prov
     m_output->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_output->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_output->setContentsMargins(outputInset - 1, outputInset - 1, outputInset - 1, outputInset - 1);
-    m_output->setAccessibleName(Language::pick("Output", "Kết quả"));
+    // Read by what it shows, as any label; what it is comes after.
+    m_output->setAccessibleDescription(Language::pick("Output", "Kết quả"));
     scroll->setWidget(m_output);
     // The scroll area gives its content a background; the rounded box behind shows through instead.
     m_output->setAutoFillBackground(false);

@@ -3,6 +3,7 @@
 #include "design/buttons.h"
 #include "design/containers.h"
 #include "design/drawing.h"
+#include "design/popover.h"
 #include "model/language.h"
 #include "model/scriptapireference.h"
 #include "platform/clipboard.h"
@@ -45,6 +46,27 @@ TextLabel *selectable(const QString &text, PaletteColor color, const QFont &font
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+/// A note of the reference: the words it marks as code (between backticks, for the prompt's sake) are set in
+/// the code font instead, without the marks.
+TextLabel *noteLabel(const QString &note)
+{
+    auto *label = selectable(QString(), Palette::muted, uiFont(11));
+    const QStringList parts = note.split(QLatin1Char('`'));
+    if (parts.size() < 3) {
+        label->setText(note);
+        return label;
+    }
+    const QString codeFamily = uiFont(11, QFont::Normal, FontDesign::monospaced).family();
+    QString html;
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString text = parts[i].toHtmlEscaped();
+        html += i % 2 ? QStringLiteral("<span style=\"font-family:'%1'\">%2</span>").arg(codeFamily, text) : text;
+    }
+    label->setTextFormat(Qt::RichText);
+    label->setText(html);
     return label;
 }
 
@@ -181,7 +203,7 @@ QWidget *ScriptAPICard::buildReference()
             auto *code = selectable(row.code, Palette::ink, codeFont);
             code->setFixedWidth(codeColumnWidth);
             line->addWidget(code, 0, Qt::AlignTop);
-            line->addWidget(selectable(row.note, Palette::muted, uiFont(11)), 1, Qt::AlignTop);
+            line->addWidget(noteLabel(row.note), 1, Qt::AlignTop);
             block->addLayout(line);
         }
         blocks->addLayout(block);
@@ -210,7 +232,10 @@ void ScriptAPICard::showReference()
         m_referenceCopy->setFocus(Qt::OtherFocusReason);
     m_intro->hide();
     adjustSize();
-    if (QWidget *window = this->window(); window != this)
+    // The popover holding the card grows with it and is placed again, so that it stays on the screen.
+    if (auto *popover = qobject_cast<Popover *>(window()))
+        popover->refit();
+    else if (QWidget *window = this->window(); window != this)
         window->adjustSize();
 }
 

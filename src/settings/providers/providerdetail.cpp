@@ -1,5 +1,6 @@
 #include "providerdetail.h"
 
+#include "design/buttons.h"
 #include "design/codeeditor.h"
 #include "design/containers.h"
 #include "design/drawing.h"
@@ -162,9 +163,8 @@ void ProviderDetail::edit(const std::function<void(ProviderConfig &)> &change)
 QCheckBox *ProviderDetail::buildEnableSwitch()
 {
     const QString title = Language::pick("Enable this provider", "Bật nguồn AI này");
-    auto *toggle = new QCheckBox(title);
+    auto *toggle = new design::CheckBox(title);
     toggle->setFont(design::uiFont(11));
-    toggle->setAccessibleName(title);
     connect(toggle, &QCheckBox::toggled, this, [this](bool on) { edit([&](ProviderConfig &r) { r.enabled = on; }); });
     return toggle;
 }

@@ -1,5 +1,6 @@
 #include "providerssection.h"
 
+#include "design/arrowkeygroup.h"
 #include "design/buttons.h"
 #include "design/containers.h"
 #include "design/drawing.h"
@@ -119,6 +120,7 @@ QWidget *ProvidersSection::buildList()
 
     m_rowsHost = new QWidget;
     m_rows = new QVBoxLayout(m_rowsHost);
+    new design::ArrowKeyGroup(m_rowsHost, 1);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(2); // the gap the drag pitch counts on
     sidebar->addRow(m_rowsHost);

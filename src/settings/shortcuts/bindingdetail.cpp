@@ -1,5 +1,6 @@
 #include "bindingdetail.h"
 
+#include "design/buttons.h"
 #include "design/codeeditor.h"
 #include "design/containers.h"
 #include "design/controls.h"
@@ -26,9 +27,8 @@ enum ScopeKind { everyApp, onlyApps, exceptApps };
 
 QCheckBox *checkBox(const QString &title)
 {
-    auto *box = new QCheckBox(title);
+    auto *box = new design::CheckBox(title);
     box->setFont(design::uiFont(11));
-    box->setAccessibleName(title);
     return box;
 }
 

@@ -27,11 +27,15 @@
 #include "support/temphome.h"
 #include "support/waitfor.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QJsonArray>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -303,12 +307,37 @@ TEST_F(PresetToolsTest, APICardCopiesThePromptExactly)
     }
 }
 
+// The reference shows the code words of its notes in the code font, without the backticks that mark them in
+// the prompt, in both languages; the prompt keeps them.
+TEST_F(PresetToolsTest, TheAPIReferenceShowsCodeWordsWithoutBackticks)
+{
+    for (const Language::Value language : {Language::english, Language::vietnamese}) {
+        Language::setResolved(language);
+        platform::FakeClipboard clipboard;
+        ScriptAPICard apiCard(&clipboard);
+        apiCard.showReference();
+        const QString shown = language == Language::english ? QStringLiteral("function or async function")
+                                                            : QStringLiteral("function hay async function");
+        bool found = false;
+        for (QLabel *label : apiCard.findChildren<QLabel *>()) {
+            const QString read = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+            EXPECT_FALSE(read.contains(QLatin1Char('`'))) << read.toStdString();
+            found = found || read.contains(shown);
+        }
+        EXPECT_TRUE(found) << shown.toStdString();
+        EXPECT_TRUE(script::ScriptRunner::aiPrompt().contains(QStringLiteral("`async function`")));
+    }
+    Language::setResolved(Language::english);
+}
+
 TEST_F(PresetToolsTest, TheAPICardIsReadFromTheKeyboard)
 {
     design::installKeyboardFocus();
     platform::FakeClipboard clipboard;
     QWidget window;
-    window.resize(700, 200);
+    // Low on the screen, where the intro fits below the button and the taller reference does not.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    window.setGeometry(screen.left(), screen.bottom() - 420, 700, 200);
     auto *anchor = new QPushButton(QStringLiteral("API"), &window);
     window.show();
     QApplication::setActiveWindow(&window);
@@ -322,6 +351,11 @@ TEST_F(PresetToolsTest, TheAPICardIsReadFromTheKeyboard)
     QTest::keyClick(card->readingLink(), Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return card->isReading(); }));
     EXPECT_TRUE(card->referenceCopyButton()->hasFocus()) << "the keyboard goes on in the page";
+    // The grown card stays on the screen, and fills its popover to the top.
+    EXPECT_TRUE(popover->screen()->availableGeometry().contains(popover->frameGeometry()))
+        << popover->frameGeometry().y() << "+" << popover->height();
+    EXPECT_LE(card->mapTo(popover, QPoint()).y(), 1);
+    EXPECT_LE(popover->height(), card->height() + 2);
     // Then to the page itself, which the arrow keys scroll.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     auto *page = qobject_cast<QScrollArea *>(QApplication::focusWidget());
@@ -363,6 +397,12 @@ TEST_F(ModelPickerTest, ListsFiltersAndPicksFromEitherKindOfServer)
         ASSERT_NE(field.list(), nullptr);
         ASSERT_TRUE(waitFor([&] { return field.list()->rows().size() == 3; }));
         EXPECT_EQ(field.list()->countLabel()->text(), QStringLiteral("3 models"));
+        // A screen reader reads the models as the items of a list, the field's own model selected.
+        for (QAbstractButton *row : field.list()->rows()) {
+            QAccessibleInterface *item = QAccessible::queryAccessibleInterface(row);
+            EXPECT_EQ(item->role(), QAccessible::ListItem);
+            EXPECT_EQ(item->state().selected, item->text(QAccessible::Name) == QStringLiteral("other"));
+        }
 
         struct Filter { QString query; QStringList ids; };
         const Filter filters[] = {
