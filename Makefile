@@ -1,5 +1,6 @@
-# The two commands of the README: `make run` and `make test`; `make package` builds the release archive. The
-# checked builds, `make sanitize` and `make fuzz`, use build folders of their own and are not part of `make test`.
+# The two commands of the README: `make run` and `make test` (the whole suite, then the unit tests again in
+# Vietnamese); `make package` builds the release archive. The checked builds, `make sanitize` and `make fuzz`,
+# use build folders of their own and are not part of `make test`.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
@@ -21,8 +22,12 @@ build: deps
 run: build
 	$(BUILD)/src/app/tavrenix
 
+# Every test picks its own language, so the unit tests run once more on a Vietnamese system to show that the
+# machine's language changes nothing (LANG alone: the locale glibc and Qt read; install-deps.sh generates it).
 test: build
 	cd $(BUILD) && QTWEBENGINE_DISABLE_SANDBOX=1 ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=vi_VN.UTF-8 QTWEBENGINE_DISABLE_SANDBOX=1 \
+		ctest -L unit --output-on-failure -j $(JOBS)
 
 # AddressSanitizer and UndefinedBehaviorSanitizer over the whole suite.
 sanitize: deps

@@ -17,6 +17,8 @@ packages=(
   fonts-dejavu-core x11-utils
   # Sets pointer device properties in the tests.
   xinput
+  # `make test` runs the unit tests a second time on a Vietnamese system.
+  locales
 )
 
 # `--fuzz`: clang and its libFuzzer runtime, for `make fuzz` only.
@@ -32,12 +34,20 @@ done
 # Node.js may come from elsewhere than Debian (its npm then conflicts with Debian's): take Debian's only when absent.
 command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
 
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
 if ((${#missing[@]})); then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# That Vietnamese run is real only with the locale generated: glibc falls back to C without it.
+if ! locale -a 2>/dev/null | grep -qx 'vi_VN.utf8'; then
+  echo "Generating the vi_VN.UTF-8 locale"
+  grep -qx 'vi_VN.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || echo 'vi_VN.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+  $sudo locale-gen
 fi
 
 # Front-end libraries for the result window, pinned by package-lock.json.

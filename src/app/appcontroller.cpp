@@ -86,9 +86,16 @@ void AppController::launch()
         quit();
         return;
     }
+    // A settings file that a write would not keep whole (comments, say) is kept as it was at start, as a
+    // document that could not be loaded is, and the user is told below.
+    const bool settingsFileKept = !platform::UserDefaults::rewriteKeepsFile();
     m_appearance.apply(Appearance::current());
     // Rewrites an unrecognised stored corner as the bottom right it is read as.
-    presentation::Preview::shared().changePosition(presentation::PreviewPosition::current());
+    const presentation::PreviewPosition corner = presentation::PreviewPosition::current();
+    if (settingsFileKept)
+        presentation::Preview::shared().moveTo(corner);
+    else
+        presentation::Preview::shared().changePosition(corner);
     reloadConfig();
     m_statusMenu = std::make_unique<StatusMenu>(*this);
     QPointer<AppController> self(this);
@@ -115,6 +122,12 @@ void AppController::launch()
         if (!message.isEmpty())
             m_notLoaded << message;
     }
+    if (settingsFileKept)
+        m_notLoaded << Language::pick(
+            QStringLiteral("Tavrenix.conf holds lines that writing it would drop, such as comments, so it is kept as "
+                           "it was; the next change of a setting first copies it to Tavrenix.conf.broken."),
+            QStringLiteral("Tavrenix.conf có dòng sẽ mất khi ghi lại, như dòng chú thích, nên file được giữ nguyên; "
+                           "lần đổi cài đặt tới sẽ chép nó sang Tavrenix.conf.broken trước."));
     tellNotLoaded();
 }
 

@@ -1,8 +1,10 @@
 #include "capabilitystore.h"
 
 #include "model/jsonwriter.h"
+#include "model/language.h"
 #include "platform/atomicfile.h"
 #include "platform/configfolder.h"
+#include "platform/log.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -131,8 +133,19 @@ CapabilityStore::Map &CapabilityStore::loaded()
     if (document.state == json::Document::State::read)
         decoded = decode(document.bytes);
     if (!decoded && document.state != json::Document::State::missing) {
-        m_notLoaded = json::reportNotLoaded(m_path);
         m_fileState = document.state == json::Document::State::unreadable ? FileState::unreadable : FileState::broken;
+        // One that could not be decoded does not stay: the next change keeps it aside and starts anew.
+        if (m_fileState == FileState::unreadable) {
+            m_notLoaded = json::reportNotLoaded(m_path);
+        } else {
+            const QString name = QFileInfo(m_path).fileName();
+            m_notLoaded = Language::pick(
+                QStringLiteral("%1 could not be read. The next application learned starts it anew and keeps this "
+                               "file as %1.broken."),
+                QStringLiteral("Không đọc được %1. Lần học app tới sẽ bắt đầu file mới và giữ file này ở %1.broken."))
+                              .arg(name);
+            platform::log(m_notLoaded + QStringLiteral(" (") + m_path + QLatin1Char(')'));
+        }
     }
     m_cache = decoded.value_or(Map());
     return *m_cache;

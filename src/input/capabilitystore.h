@@ -46,8 +46,9 @@ public:
     void forgetAll();
     /// The number of applications with an entry.
     int learnedCount();
-    /// The user's message when the first load found the file there but unusable (it is kept as it was);
-    /// empty otherwise. Loads the file when it has not been yet.
+    /// The user's message when the first load found the file there but unusable: one that could not be read
+    /// is kept as it was, one that could not be decoded gives way to the next change; empty otherwise. Loads
+    /// the file when it has not been yet.
     QString notLoaded();
 
 private:

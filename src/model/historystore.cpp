@@ -137,9 +137,16 @@ QList<HistoryEntry> &HistoryStore::loadedLocked()
     case json::Document::State::tooLarge:
     case json::Document::State::read: m_fileState = decoded ? FileState::usable : FileState::broken; break;
     }
-    // Not logged here: a write that this state refuses or that keeps the file aside says so itself.
-    if (m_fileState != FileState::usable)
+    // Not logged here: a write that this state refuses or that keeps the file aside says so itself. A file
+    // that could not be decoded does not stay: the next record or clear keeps it aside and starts anew.
+    if (m_fileState == FileState::unreadable)
         m_notLoaded = json::notLoadedMessage(url());
+    if (m_fileState == FileState::broken)
+        m_notLoaded = Language::pick(
+            QStringLiteral("history.json could not be read. The next replacement starts a new history and keeps "
+                           "this file as history.json.broken."),
+            QStringLiteral("Không đọc được history.json. Lần thay thế tới sẽ bắt đầu lịch sử mới và giữ file này "
+                           "ở history.json.broken."));
     m_cache = decoded.value_or(QList<HistoryEntry>());
     return *m_cache;
 }

@@ -46,8 +46,9 @@ public:
     /// A copy of the list, newest first; the file is read only on the first use.
     QList<HistoryEntry> entries();
 
-    /// The user's message when the first load found history.json there but unusable (it is kept as it was);
-    /// empty otherwise. Loads the file when it has not been yet.
+    /// The user's message when the first load found history.json there but unusable: one that could not be
+    /// read is kept as it was, one that could not be decoded gives way to the next record; empty otherwise.
+    /// Loads the file when it has not been yet.
     QString notLoaded();
 
 private:

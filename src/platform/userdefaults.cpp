@@ -49,9 +49,9 @@ bool survivesRewrite()
 /// drop is copied aside first, and a too large one is started afresh. False, with nothing to be written, when the copy cannot be made.
 bool keepBrokenFile()
 {
-    const bool large = tooLarge();
-    if (!large && survivesRewrite())
+    if (rewriteKeepsFile())
         return true;
+    const bool large = tooLarge();
     QString copy;
     const CopyResult result = keepCopy(filePath(), &copy);
     if (result != CopyResult::kept && result != CopyResult::alreadyKept) {
@@ -79,6 +79,11 @@ bool holds(const QSettings &settings, const QString &key, const QVariant &value)
 QString filePath()
 {
     return configHome() + QStringLiteral("/Tavrenix.conf");
+}
+
+bool rewriteKeepsFile()
+{
+    return !tooLarge() && survivesRewrite();
 }
 
 QVariant value(const QString &key, const QVariant &fallback)

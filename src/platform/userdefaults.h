@@ -24,6 +24,8 @@ inline const QString permissionAskedPrefix = QStringLiteral("permissionAsked.");
 /// large one reads as empty).
 namespace UserDefaults {
 QString filePath();
+/// Whether a write can rewrite the file without losing anything of it; true when there is no file.
+bool rewriteKeepsFile();
 QVariant value(const QString &key, const QVariant &fallback = {});
 QString string(const QString &key);
 bool boolean(const QString &key);

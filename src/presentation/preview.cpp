@@ -156,6 +156,11 @@ void Preview::dismissAll()
 void Preview::changePosition(PreviewPosition position)
 {
     PreviewPosition::setCurrent(position);
+    moveTo(position);
+}
+
+void Preview::moveTo(PreviewPosition position)
+{
     m_state.setPosition(position);
     if (m_panel)
         m_panel->setOutward(position.outward());

@@ -52,6 +52,8 @@ public:
     void dismissAll();
     /// Stores `position` as the user's corner and moves the cards there at once.
     void changePosition(PreviewPosition position);
+    /// Moves the cards to `position` at once without storing it.
+    void moveTo(PreviewPosition position);
     /// Measures the cards and places the panel at the corner of the stack's screen.
     void resize();
 

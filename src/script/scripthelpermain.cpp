@@ -65,10 +65,24 @@ private:
     int m_fd;
 };
 
+/// What the C library and the engine word on their own (a system error's reason, a time zone's name) would
+/// otherwise follow the machine's language rather than the one the user chose: they stay in English, as Qt's
+/// own error texts are, on every machine. The run's own texts follow the language each request names.
+void wordSystemTextsInEnglish()
+{
+    if (const QByteArray all = qgetenv("LC_ALL"); !all.isEmpty()) {
+        qputenv("LANG", all);
+        qunsetenv("LC_ALL");
+    }
+    qputenv("LC_MESSAGES", "C.UTF-8");
+    qunsetenv("LANGUAGE");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    wordSystemTextsInEnglish();
     // The answers get their own descriptor, and anything a library prints goes to standard error instead.
     const int answerFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     if (answerFd < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0)

@@ -22,14 +22,17 @@ QString randomSuffix()
 
 /// What one save did, document by document.
 struct SaveOutcome {
+    /// Whether the user's own Save writes this: only that replaces the backups.
+    bool backUp = true;
     QStringList saved;
     QStringList failed;
 
-    /// Replaces "<path>.bak" with the file at `path` in one step, so a backup is never missing, then calls
-    /// `writeFile`; records the file's name under saved or failed. A failed backup does not stop the save.
+    /// Unless this is an automatic save, replaces "<path>.bak" with the file at `path` in one step, so a backup
+    /// is never missing; then calls `writeFile` and records the file's name under saved or failed. A failed
+    /// backup does not stop the save.
     bool write(const QString &path, const std::function<bool()> &writeFile)
     {
-        if (QFileInfo::exists(path))
+        if (backUp && QFileInfo::exists(path))
             platform::copyFileAtomically(path, path + QStringLiteral(".bak"));
         const bool written = writeFile();
         (written ? saved : failed).append(QFileInfo(path).fileName());
@@ -136,11 +139,17 @@ void SettingsStore::reload()
 
 Status SettingsStore::save()
 {
+    return write(Backups::replace);
+}
+
+Status SettingsStore::write(Backups backups)
+{
     // Only edited documents are written. An unchanged file keeps its backup of the version before the user's
     // edit, and a file its loader refused (the store holds its fallback) stays as it is until that document is
     // edited. Each written document becomes saved on its own, so a partial save leaves only the failed ones
     // unsaved.
     SaveOutcome outcome;
+    outcome.backUp = backups == Backups::replace;
     if (m_current.presets != m_baseline.presets
         && outcome.write(PresetStore::url(), [&] { return bool(PresetStore::save(m_current.presets)); }))
         m_baseline.presets = m_current.presets;
@@ -183,14 +192,15 @@ void SettingsStore::forgetUnusedKeys() const
 
 Status SettingsStore::saveChange(const std::function<void(SettingsStore &)> &change)
 {
+    // The backups stay those of the user's last Save: an automatic save is not a version the user chose.
     if (!isDirty()) {
         change(*this);
-        return save();
+        return write(Backups::keep);
     }
     const Snapshot kept = m_current;
     reload();
     change(*this);
-    const Status saved = save();
+    const Status saved = write(Backups::keep);
     setCurrent(kept);
     change(*this);
     return saved;

@@ -67,7 +67,7 @@ public:
     const QStringList &lastSaved() const { return m_lastSaved; }
 
     /// Persists one change without committing the other unsaved edits: they survive, with the change
-    /// applied to them too, and stay unsaved.
+    /// applied to them too, and stay unsaved. The ".bak" files are left as the user's last save() made them.
     Status saveChange(const std::function<void(SettingsStore &)> &change);
 
     /// Appends a new AI preset with a fresh id and returns it.
@@ -112,6 +112,9 @@ private:
         ProvidersConfig providers;
         bool operator==(const Snapshot &) const = default;
     };
+    enum class Backups { replace, keep };
+    /// save(), replacing the backups of the documents it writes or keeping them as they are.
+    Status write(Backups backups);
     void setCurrent(Snapshot snapshot);
     /// Hands on the key names of saved rows that the working copy deleted and no remaining row uses.
     void forgetUnusedKeys() const;

@@ -10,6 +10,7 @@
 #include "model/presetstore.h"
 #include "platform/keycodes.h"
 #include "platform/userdefaults.h"
+#include "presentation/preview.h"
 #include "providers/providersconfig.h"
 
 #include <QDir>
@@ -108,6 +109,12 @@ TEST_F(TriggerHandlingTest, NothingToProcessTheTextSaysSoWithoutReadingIt)
 
 TEST_F(TriggerHandlingTest, ABrokenHistoryOrLearnedAppsFileIsToldAtLaunchAndKept)
 {
+    const QString historyStartsAnew = QStringLiteral(
+        "history.json could not be read. The next replacement starts a new history and keeps this file as "
+        "history.json.broken.");
+    const QString learnedStartsAnew = QStringLiteral(
+        "app-capabilities.json could not be read. The next application learned starts it anew and keeps this file "
+        "as app-capabilities.json.broken.");
     struct Case {
         const char *label;
         QByteArray history;
@@ -115,11 +122,9 @@ TEST_F(TriggerHandlingTest, ABrokenHistoryOrLearnedAppsFileIsToldAtLaunchAndKept
         QString told;
     };
     const Case cases[] = {
-        {"history", "[{\"preset\": ", "", "history.json could not be read and is kept as it was."},
-        {"learned apps", "", "{\"app\": 7}", "app-capabilities.json could not be read and is kept as it was."},
-        {"both", "{}", "[]",
-         "history.json could not be read and is kept as it was. "
-         "app-capabilities.json could not be read and is kept as it was."},
+        {"history", "[{\"preset\": ", "", historyStartsAnew},
+        {"learned apps", "", "{\"app\": 7}", learnedStartsAnew},
+        {"both", "{}", "[]", historyStartsAnew + ' ' + learnedStartsAnew},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -203,6 +208,46 @@ TEST_F(TriggerHandlingTest, LaunchLeavesAnUnchangedSettingsFileAlone)
     launch();
     controller->reloadConfig();
     EXPECT_EQ(readFile(platform::UserDefaults::filePath()), settings);
+}
+
+TEST_F(TriggerHandlingTest, ASettingsFileThatARewriteWouldDamageIsKeptAtLaunchAndTold)
+{
+    using presentation::PreviewPosition;
+    const QString file = platform::UserDefaults::filePath();
+    const QByteArray settings = "; written by hand\n[General]\npreviewPosition=middle\nonboardingSnoozed=true\n";
+    const struct {
+        Language::Value language;
+        const char *told;
+    } cases[] = {
+        {Language::english, "Tavrenix.conf holds lines that writing it would drop, such as comments, so it is kept as "
+                            "it was; the next change of a setting first copies it to Tavrenix.conf.broken."},
+        {Language::vietnamese, "Tavrenix.conf có dòng sẽ mất khi ghi lại, như dòng chú thích, nên file được giữ "
+                               "nguyên; lần đổi cài đặt tới sẽ chép nó sang Tavrenix.conf.broken trước."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(Language::rawValue(c.language).toStdString());
+        QFile::remove(file);
+        presentation::Preview::shared().changePosition(PreviewPosition::topLeft);
+        writeFile(file, settings);
+        Language::setResolved(c.language);
+        launch();
+        EXPECT_EQ(readFile(file), settings);
+        EXPECT_FALSE(QFile::exists(file + QStringLiteral(".broken")));
+        EXPECT_EQ(hud().model().subtitle, QString::fromUtf8(c.told));
+        EXPECT_EQ(hud().model().tone, HUDModel::Tone::failure);
+        EXPECT_EQ(presentation::Preview::shared().state().position(), PreviewPosition::bottomRight)
+            << "the cards use the corner the value is read as";
+        controller.reset();
+        appServices.reset();
+    }
+    Language::setResolved(Language::english);
+
+    // A file a rewrite keeps whole gets the corner written back, and nothing to tell.
+    writeFile(file, "[General]\npreviewPosition=middle\nonboardingSnoozed=true\n");
+    launch();
+    EXPECT_EQ(platform::UserDefaults::string(platform::DefaultsKey::previewPosition), QStringLiteral("bottomRight"));
+    EXPECT_NE(hud().model().title, QStringLiteral("Some settings could not be loaded"));
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral(".broken")));
 }
 
 TEST_F(TriggerHandlingTest, OneRequestAtATimeStreamsIntoTheHudAndReplacesTheSelection)

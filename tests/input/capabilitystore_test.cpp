@@ -86,7 +86,9 @@ TEST_F(CapabilityStoreTest, AFileThatCannotBeLoadedIsKeptBeforeItIsReplaced)
         writeFile(file(), c.content);
         CapabilityStore store;
         EXPECT_EQ(store.learnedCount(), 0);
-        EXPECT_TRUE(logLines().last().contains("app-capabilities.json could not be read and is kept as it was"));
+        EXPECT_EQ(store.notLoaded(), "app-capabilities.json could not be read. The next application learned starts "
+                                     "it anew and keeps this file as app-capabilities.json.broken.");
+        EXPECT_TRUE(logLines().last().startsWith("Tavrenix: " + store.notLoaded()));
         store.recordRead(AppCapability::clipboard, QStringLiteral("kate"));
         EXPECT_EQ(readFile(file() + ".broken"), c.content);
         EXPECT_EQ(CapabilityStore().learnedCount(), 1);

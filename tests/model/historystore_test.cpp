@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include <thread>
+#include <utility>
 #include <vector>
 
 class HistoryStoreTest : public ModelTest {
@@ -105,6 +106,16 @@ TEST_F(HistoryStoreTest, AnUndecodableFileIsKeptBeforeItIsReplaced)
         R"([{"preset": "Fix", "original": "my only copy", "date": "yesterday"}])";
     const QByteArray truncated = R"([{"preset": "Fix", "original": "another)";
     writeFile(file(), handEdited);
+    // The user is told what the next replacement does with the file, in either language.
+    for (const auto &[language, told] :
+         {std::pair{Language::english, "history.json could not be read. The next replacement starts a new history "
+                                       "and keeps this file as history.json.broken."},
+          std::pair{Language::vietnamese, "Không đọc được history.json. Lần thay thế tới sẽ bắt đầu lịch sử mới và "
+                                          "giữ file này ở history.json.broken."}}) {
+        Language::setResolved(language);
+        EXPECT_EQ(HistoryStore().notLoaded(), QString::fromUtf8(told));
+    }
+    Language::setResolved(Language::english);
     {
         HistoryStore store;
         EXPECT_TRUE(store.entries().isEmpty());
@@ -182,6 +193,7 @@ TEST_F(HistoryStoreTest, FailuresAreReportedNotSwallowed)
     // A folder where the file belongs can be neither read nor replaced nor deleted nor emptied.
     ASSERT_TRUE(QDir().mkpath(file() + "/inside"));
     HistoryStore store;
+    EXPECT_EQ(store.notLoaded(), "history.json could not be read and is kept as it was.");
     const Status recorded = store.record("Fix", "text");
     EXPECT_FALSE(recorded);
     EXPECT_EQ(recorded.error(),

@@ -26,14 +26,23 @@ protected:
     void SetUp() override
     {
         ScriptTest::SetUp();
-        // Dates come out in the engine's local time zone.
+        // Dates come out in the engine's local time zone, its name in the language of the machine's locale.
         qputenv("TZ", "UTC");
+        m_locale = qgetenv("LC_ALL");
+        qputenv("LC_ALL", "C.UTF-8");
     }
     void TearDown() override
     {
         qunsetenv("TZ");
+        if (m_locale.isEmpty())
+            qunsetenv("LC_ALL");
+        else
+            qputenv("LC_ALL", m_locale);
         ScriptTest::TearDown();
     }
+
+private:
+    QByteArray m_locale;
 };
 
 TEST_F(BuiltinScriptsTest, AmountInWords)

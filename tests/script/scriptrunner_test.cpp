@@ -15,16 +15,11 @@
 
 using script::ScriptRunner;
 
-namespace {
-
-const QString nothing = QStringLiteral("error: ") + L::scriptReturnedNothing(QStringLiteral("process"));
-
-} // namespace
-
 class ScriptRunnerTest : public ScriptTest {};
 
 TEST_F(ScriptRunnerTest, ResultsAndFailuresOfProcess)
 {
+    const QString nothing = QStringLiteral("error: ") + L::scriptReturnedNothing(QStringLiteral("process"));
     struct Case {
         const char *what;
         QString library;

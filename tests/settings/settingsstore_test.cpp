@@ -168,18 +168,31 @@ TEST_F(SettingsStoreTest, AnAutomaticSaveKeepsTheBackupOfTheVersionBeforeTheUser
 {
     SettingsStore &store = loadedStore();
     const QByteArray beforeEdit = readFile(PresetStore::url());
+    const QByteArray providersBeforeEdit = readFile(ProvidersConfig::url());
+    ASSERT_FALSE(providersBeforeEdit.isEmpty());
     store.addPreset();
+    store.addProvider(ProviderTemplate::anthropic);
     ASSERT_TRUE(store.save());
     const QByteArray edited = readFile(PresetStore::url());
 
-    // A sign-in link saves the gateway row on its own, with and without other edits pending.
+    // A sign-in link saves the gateway row on its own, and signing out removes it, with and without other
+    // edits pending: the providers file changes each time, its backup stays the one of the user's Save.
     ASSERT_TRUE(store.saveChange([](SettingsStore &s) { s.ensureSubscriptionProvider(); }));
     store.addBinding();
     ASSERT_TRUE(store.saveChange([](SettingsStore &s) { s.removeSubscriptionProvider(); }));
 
     EXPECT_EQ(readFile(PresetStore::url()), edited);
     EXPECT_EQ(readFile(PresetStore::url() + QStringLiteral(".bak")), beforeEdit);
+    EXPECT_EQ(readFile(ProvidersConfig::url() + QStringLiteral(".bak")), providersBeforeEdit);
     EXPECT_FALSE(QFile::exists(Config::bindingsURL() + QStringLiteral(".bak")));
+
+    // The user's next Save keeps what was on disk before it, automatic changes included.
+    const QByteArray providersBeforeSave = readFile(ProvidersConfig::url());
+    const QByteArray bindingsBeforeSave = readFile(Config::bindingsURL());
+    store.addProvider(ProviderTemplate::anthropic);
+    ASSERT_TRUE(store.save());
+    EXPECT_EQ(readFile(ProvidersConfig::url() + QStringLiteral(".bak")), providersBeforeSave);
+    EXPECT_EQ(readFile(Config::bindingsURL() + QStringLiteral(".bak")), bindingsBeforeSave);
 }
 
 TEST_F(SettingsStoreTest, AFailedSaveNeverLosesThePreviousBackup)
