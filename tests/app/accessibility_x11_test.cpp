@@ -174,6 +174,19 @@ public:
         return Language::pick(QStringLiteral("Welcome to Tavrenix"), QStringLiteral("Chào mừng đến Tavrenix"));
     }
 
+    /// Chooses `profession` on the role page and returns its card once it shows chosen; null if it never does.
+    onboarding::RoleCard *chooseRole(Profession::Value profession)
+    {
+        onboarding::OnboardingState::shared().setProfession(profession);
+        onboarding::RoleCard *chosen = nullptr;
+        waitFor([&] {
+            for (onboarding::RoleCard *card : app().onboarding().window()->findChildren<onboarding::RoleCard *>())
+                chosen = card->isVisible() && card->isChosen() ? card : chosen;
+            return chosen != nullptr;
+        }, deadline);
+        return chosen;
+    }
+
     QString openStatusMenu()
     {
         controller->statusMenu()->popup(QPoint(200, 40));
@@ -279,13 +292,7 @@ QList<WindowCase> windowCases()
         {"walkthrough, an arrow on the role grid",
          [](AccessibilityX11 &t, WindowCase &) {
              const QString window = t.openOnboarding(onboarding::OnboardingState::role);
-             onboarding::OnboardingState::shared().setProfession(Profession::allCases[1]);
-             onboarding::RoleCard *chosen = nullptr;
-             waitFor([&] {
-                 for (onboarding::RoleCard *card : t.app().onboarding().window()->findChildren<onboarding::RoleCard *>())
-                     chosen = card->isVisible() && card->isChosen() ? card : chosen;
-                 return chosen != nullptr;
-             }, deadline);
+             onboarding::RoleCard *chosen = t.chooseRole(Profession::allCases[1]);
              if (!chosen)
                  return QStringLiteral("no role card");
              // Down keeps the column of the grid of four.
@@ -395,14 +402,7 @@ TEST_P(AccessibilityX11, ArrowKeysSendTheFocusToTheItemTheyChoose)
          }), Qt::Key_Down},
         {"role grid", [](AccessibilityX11 &t) -> QWidget * {
              t.openOnboarding(onboarding::OnboardingState::role);
-             onboarding::OnboardingState::shared().setProfession(Profession::allCases[0]);
-             onboarding::RoleCard *chosen = nullptr;
-             waitFor([&] {
-                 for (onboarding::RoleCard *card : t.app().onboarding().window()->findChildren<onboarding::RoleCard *>())
-                     chosen = card->isVisible() && card->isChosen() ? card : chosen;
-                 return chosen != nullptr;
-             }, deadline);
-             return chosen;
+             return t.chooseRole(Profession::allCases[0]);
          }, Qt::Key_Right},
         {"language picker", inSettings(Nav::general, [](AccessibilityX11 &t) { return t.settings().window()->findChild<design::LanguagePicker *>(); }), Qt::Key_Left},
     };
