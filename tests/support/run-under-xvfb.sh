@@ -61,6 +61,14 @@ wait_for() {
   done
 }
 
+# xdotool reads and matches window titles in the locale's character set: without a UTF-8 one (no LANG at all)
+# a title such as "Tavrenix — Settings" is never found. Only the character set is set here; every test picks
+# its own language.
+if [ "$(locale charmap 2>/dev/null)" != "UTF-8" ]; then
+  export LC_CTYPE=C.UTF-8
+  [ -z "${LC_ALL:-}" ] || export LC_ALL=C.UTF-8
+fi
+
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$dir/display" 2>"$dir/xvfb.log" &
 started+=($!)
 wait_for test -s "$dir/display" || { echo "Xvfb did not start"; cat "$dir/xvfb.log"; exit 1; }
