@@ -306,11 +306,11 @@ void Request::ran(const RunEnd &end)
     // stall the desktop taking it all.
     const qsizetype bytes = end.outcome->text.toUtf8().size();
     if (bytes > maxAnswerBytes) {
-        const QString size = QString::number(double(bytes) / (1 << 20), 'f', 1);
+        const QLocale numbers = Language::locale();
         reportFailure(Language::pick(QStringLiteral("the answer is too long (%1 MB; a result may hold %2 MB) — select "
                                                     "a shorter part and try again"),
                                      QStringLiteral("kết quả quá dài (%1 MB; tối đa %2 MB) — chọn đoạn ngắn hơn rồi thử lại"))
-                          .arg(size, QString::number(maxAnswerBytes >> 20)),
+                          .arg(numbers.toString(double(bytes) / (1 << 20), 'f', 1), numbers.toString(maxAnswerBytes >> 20)),
                       false);
         return;
     }
@@ -486,7 +486,7 @@ HUDModel Request::writeFailure(const std::optional<TextAccess::PartialWrite> &pa
                            QStringLiteral("Ô nhập chỉ chứa được một phần kết quả")),
             Language::pick(QStringLiteral("kept %1 of %2 characters; the whole result is on the clipboard"),
                            QStringLiteral("giữ được %1/%2 ký tự; toàn bộ kết quả đã ở trong clipboard"))
-                .arg(QString::number(partial->kept), QString::number(partial->total)),
+                .arg(Language::locale().toString(partial->kept), Language::locale().toString(partial->total)),
             HUDModel::Tone::failure);
     if (partial)
         return hudMessage(

@@ -57,3 +57,8 @@ void Language::setResolved(Value value)
     std::call_once(resolvedOnce, [] {});
     resolvedValue.store(value == system ? compute() : value);
 }
+
+QLocale Language::locale()
+{
+    return isEnglish() ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale(QLocale::Vietnamese, QLocale::Vietnam);
+}

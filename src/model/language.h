@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,8 @@ public:
     static void setResolved(Value value);
 
     static bool isEnglish() { return resolved() == english; }
+    /// The resolved language's way of writing numbers (3,000.5 or 3.000,5), for the texts we word ourselves.
+    static QLocale locale();
     /// A fixed text in the resolved language.
     static QString pick(const QString &english, const QString &vietnamese)
     {

@@ -539,17 +539,31 @@ TEST_F(TriggerHandlingTest, AnAnswerTooLongToDeliverChangesNothing)
                                               .then(fakeai::openAIDelta(quarter + QLatin1Char('x')))
                                               .then(fakeai::openAIFinish("stop")));
     launchWithPresets();
-    auto field = focusEditor(QStringLiteral("a draft"), QStringLiteral("draft"));
-    clipboard.setText(QStringLiteral("before"));
-    controller->handle(TriggerEvent::chord(keyF, TextSource::selection));
-    ASSERT_TRUE(waitFor([&] { return !controller->isRequestRunning(); }));
-    EXPECT_EQ(hud().model().title, QStringLiteral("The AI couldn't do that"));
-    EXPECT_EQ(hud().model().subtitle, QStringLiteral("the answer is too long (1.0 MB; a result may hold 1 MB) — select a "
-                                                     "shorter part and try again"));
-    EXPECT_EQ(field->text, QStringLiteral("a draft"));
-    EXPECT_EQ(clipboard.text(), QStringLiteral("before"));
-    EXPECT_TRUE(controller->history().entries().isEmpty());
-    EXPECT_FALSE(keys.chords().contains(ctrlV));
+    // The size is written as each language writes numbers.
+    const struct {
+        Language::Value language;
+        QString title;
+        QString subtitle;
+    } cases[] = {
+        {Language::english, QStringLiteral("The AI couldn't do that"),
+         QStringLiteral("the answer is too long (1.0 MB; a result may hold 1 MB) — select a shorter part and try again")},
+        {Language::vietnamese, QStringLiteral("AI chưa xử lý được"),
+         QStringLiteral("kết quả quá dài (1,0 MB; tối đa 1 MB) — chọn đoạn ngắn hơn rồi thử lại")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(Language::rawValue(c.language).toStdString());
+        Language::setResolved(c.language);
+        auto field = focusEditor(QStringLiteral("a draft"), QStringLiteral("draft"));
+        clipboard.setText(QStringLiteral("before"));
+        controller->handle(TriggerEvent::chord(keyF, TextSource::selection));
+        ASSERT_TRUE(waitFor([&] { return !controller->isRequestRunning(); }));
+        EXPECT_EQ(hud().model().title, c.title);
+        EXPECT_EQ(hud().model().subtitle, c.subtitle);
+        EXPECT_EQ(field->text, QStringLiteral("a draft"));
+        EXPECT_EQ(clipboard.text(), QStringLiteral("before"));
+        EXPECT_TRUE(controller->history().entries().isEmpty());
+        EXPECT_FALSE(keys.chords().contains(ctrlV));
+    }
 }
 
 } // namespace
