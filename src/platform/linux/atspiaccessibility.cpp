@@ -1,5 +1,7 @@
 #include "atspiaccessibility.h"
 
+#include "platform/linux/accessibilityswitch.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -201,9 +203,8 @@ std::optional<QString> accessibilityBusAddress(int timeoutMs)
 {
     if (const QString address = qEnvironmentVariable("AT_SPI_BUS_ADDRESS"); !address.isEmpty())
         return address;
-    const QDBusMessage question = QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
-        QStringLiteral("GetAddress"));
+    const QDBusMessage question =
+        accessibilityswitch::launcherCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
     const QDBusMessage reply = QDBusConnection::sessionBus().call(question, QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("s"))
         return std::nullopt;
@@ -468,13 +469,7 @@ std::optional<AccessError> AtspiAccessibility::setSelectedText(const ElementRef 
 
 std::optional<AccessError> AtspiAccessibility::setManualAccessibility(qint64)
 {
-    QDBusMessage set = QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
-        << QVariant::fromValue(QDBusVariant(true));
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(set, QDBus::Block, 600);
-    if (reply.type() == QDBusMessage::ErrorMessage)
+    if (accessibilityswitch::turnOn(600).type() == QDBusMessage::ErrorMessage)
         return AccessError::apiDisabled;
     return std::nullopt;
 }

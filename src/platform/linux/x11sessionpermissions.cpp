@@ -1,5 +1,6 @@
 #include "x11sessionpermissions.h"
 
+#include "platform/linux/accessibilityswitch.h"
 #include "platform/linux/x11keyboardhook.h"
 #include "platform/log.h"
 
@@ -22,9 +23,8 @@ bool X11SessionPermissions::x11Session()
 
 bool X11SessionPermissions::assistiveTextEnabled()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                       QStringLiteral("Get"));
+    QDBusMessage call =
+        accessibilityswitch::launcherCall(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
     const QDBusReply<QDBusVariant> reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 500);
     return reply.isValid() && reply.value().variant().toBool();
@@ -32,11 +32,7 @@ bool X11SessionPermissions::assistiveTextEnabled()
 
 void X11SessionPermissions::promptAccessibility()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                       QStringLiteral("Set"));
-    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+    const QDBusMessage reply = accessibilityswitch::turnOn(2000);
     if (reply.type() == QDBusMessage::ErrorMessage)
         log(QStringLiteral("không bật được org.a11y.Status IsEnabled: ") + reply.errorMessage());
 }
