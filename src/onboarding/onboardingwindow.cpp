@@ -150,12 +150,12 @@ void OnboardingWindow::snooze()
 
 void OnboardingWindow::finish()
 {
-    // A login item the desktop refuses is logged there; the rest of Done goes on.
     // A save that fails keeps the walkthrough open with the reason: the setup is not done.
     if (const Status saved = m_store.save(); !saved) {
         m_view->showFailure(saved.error());
         return;
     }
+    // A login item the desktop refuses is logged there; the rest of Done goes on.
     const bool openAtLogin = OnboardingState::shared().openAtLogin();
     if (openAtLogin != platform::LaunchAtLogin::enabled())
         platform::LaunchAtLogin::setEnabled(openAtLogin);
